@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/exception.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+class Clock;
+
+struct HttpHeader
+{
+    QByteArray name;
+    QByteArray value;
+};
+
+// One part of a multipart/form-data body. A file part is streamed from disk.
+struct MultipartPart
+{
+    QString name;
+    QByteArray value;     // a plain field's value
+    QString filePath;     // non-empty: a file part read from this path
+    QString fileName;     // the file part's filename
+    QString contentType;  // the file part's content type
+
+    static MultipartPart field(QString name, QString value);
+    static MultipartPart file(QString name, QString filePath, QString fileName, QString contentType);
+};
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QList<HttpHeader> headers;
+    QByteArray body;                 // a raw body (JSON, bytes)
+    QString bodyFile;                // non-empty: the raw body streamed from this file
+    QList<MultipartPart> multipart;  // non-empty: a multipart body, parts in this order
+    std::chrono::milliseconds timeout{0};  // 0: no limit
+
+    void setHeader(QByteArray name, QByteArray value);
+    // A request with a JSON body and "Content-Type: application/json".
+    static HttpRequest json(QByteArray method, QUrl url, const QJsonDocument &body);
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+    QList<HttpHeader> headers;  // as received; names compared without case
+
+    QByteArray header(const QByteArray &name) const;
+    // The body as JSON; a null document when it is not valid JSON.
+    QJsonDocument json() const;
+};
+
+// A failure below the server's status: the request got no HTTP answer.
+class HttpException : public Exception
+{
+public:
+    enum class Kind {
+        Socket,     // could not connect, name not resolved, connection reset
+        Http,       // the HTTP exchange itself broke (closed early, bad protocol)
+        InvalidUrl, // the address is not a usable http(s) address
+        Timeout,    // the request's time limit passed
+        Cancelled,  // the caller cancelled
+    };
+
+    HttpException(Kind kind, QString message) : Exception(std::move(message)), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// Sends requests over QtNetwork. Redirects are followed only to http(s), and an
+// Authorization header never follows a redirect to another host.
+class HttpClient
+{
+public:
+    explicit HttpClient(QNetworkAccessManager *manager = nullptr);
+    ~HttpClient();
+
+    // Answers with any status; throws HttpException when no answer came.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+private:
+    QNetworkAccessManager *m_manager;
+    bool m_ownsManager;
+};
+
+// When and how often a request is sent again.
+struct RetryPolicy
+{
+    // The wait before each retry; its size is the number of retries.
+    QList<std::chrono::milliseconds> delays;
+    std::function<bool(const HttpResponse &)> retryOnResponse;   // empty: never
+    std::function<bool(const HttpException &)> retryOnFailure;   // empty: never
+};
+
+// Sends a fresh request from `makeRequest` for every attempt (so files are
+// reopened), waiting on `clock` between attempts. Answers the last response, or
+// throws the last failure.
+QCoro::Task<HttpResponse> sendWithRetry(HttpClient &client, std::function<HttpRequest()> makeRequest,
+                                        RetryPolicy policy, Clock &clock);
+
+}

@@ -1,0 +1,200 @@
+#include "platform/preferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+// A JSON file keeps the kinds apart (an INI file reads every value back as text).
+bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray data = device.readAll();
+    if (data.trimmed().isEmpty())
+        return true;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        switch (value.type()) {
+        case QJsonValue::Bool:
+            map.insert(it.key(), value.toBool());
+            break;
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            double whole;
+            if (std::modf(d, &whole) == 0.0)
+                map.insert(it.key(), static_cast<qint64>(d));
+            else
+                map.insert(it.key(), d);
+            break;
+        }
+        case QJsonValue::String:
+            map.insert(it.key(), value.toString());
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QVariant &value = it.value();
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            object.insert(it.key(), value.toBool());
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            object.insert(it.key(), value.toLongLong());
+            break;
+        case QMetaType::Double:
+            object.insert(it.key(), value.toDouble());
+            break;
+        default:
+            object.insert(it.key(), value.toString());
+            break;
+        }
+    }
+    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+QSettings::Format jsonFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson, Qt::CaseSensitive);
+    return format;
+}
+
+QString defaultFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder + QStringLiteral("/preferences.json");
+}
+
+QString prefixed(const QString &key)
+{
+    return QLatin1String(Preferences::keyPrefix) + key;
+}
+
+std::unique_ptr<Preferences> &sharedInstance()
+{
+    static std::unique_ptr<Preferences> instance;
+    return instance;
+}
+
+}
+
+Preferences::Preferences(const QString &filePath)
+{
+    const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_settings = std::make_unique<QSettings>(path, jsonFormat());
+}
+
+Preferences::~Preferences() = default;
+
+Preferences &Preferences::instance()
+{
+    auto &shared = sharedInstance();
+    if (!shared)
+        shared = std::make_unique<Preferences>();
+    return *shared;
+}
+
+void Preferences::setInstance(std::unique_ptr<Preferences> preferences)
+{
+    sharedInstance() = std::move(preferences);
+}
+
+QCoro::Task<std::optional<QString>> Preferences::getString(QString key)
+{
+    const QVariant value = m_settings->value(prefixed(key));
+    if (value.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+QCoro::Task<std::optional<bool>> Preferences::getBool(QString key)
+{
+    const QVariant value = m_settings->value(prefixed(key));
+    if (value.typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return value.toBool();
+}
+
+QCoro::Task<std::optional<qint64>> Preferences::getInt(QString key)
+{
+    const QVariant value = m_settings->value(prefixed(key));
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
+        co_return std::nullopt;
+    co_return value.toLongLong();
+}
+
+QCoro::Task<bool> Preferences::containsKey(QString key)
+{
+    co_return m_settings->contains(prefixed(key));
+}
+
+QCoro::Task<QStringList> Preferences::keys()
+{
+    QStringList out;
+    const QString prefix = QLatin1String(keyPrefix);
+    for (const QString &key : m_settings->allKeys())
+        if (key.startsWith(prefix))
+            out.append(key.mid(prefix.size()));
+    co_return out;
+}
+
+QCoro::Task<> Preferences::setString(QString key, QString value)
+{
+    m_settings->setValue(prefixed(key), value);
+    m_settings->sync();
+    co_return;
+}
+
+QCoro::Task<> Preferences::setBool(QString key, bool value)
+{
+    m_settings->setValue(prefixed(key), value);
+    m_settings->sync();
+    co_return;
+}
+
+QCoro::Task<> Preferences::setInt(QString key, qint64 value)
+{
+    m_settings->setValue(prefixed(key), value);
+    m_settings->sync();
+    co_return;
+}
+
+QCoro::Task<> Preferences::remove(QString key)
+{
+    m_settings->remove(prefixed(key));
+    m_settings->sync();
+    co_return;
+}
+
+QCoro::Task<> Preferences::reload()
+{
+    m_settings->sync();
+    co_return;
+}
+
+QString Preferences::filePath() const
+{
+    return m_settings->fileName();
+}
+
+}
