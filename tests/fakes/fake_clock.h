@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QList>
+#include <QObject>
+
+namespace fakes {
+
+// A clock the test moves. In manual mode (the default) sleepers wait until
+// advance() passes their deadline; in auto-advance mode every sleep returns at
+// once, moving the time forward and recording the requested delay.
+class FakeClock : public QObject, public platform::Clock
+{
+    Q_OBJECT
+
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
+
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override;
+
+    void setAutoAdvance(bool on) { m_autoAdvance = on; }
+    void setNow(const QDateTime &now);
+    // Moves the time forward and lets every sleeper whose deadline passed run,
+    // in deadline order, processing posted events in between.
+    void advance(std::chrono::milliseconds duration);
+
+    const QList<std::chrono::milliseconds> &sleeps() const { return m_sleeps; }
+    int pendingSleepers() const { return m_pending; }
+
+signals:
+    void moved();
+
+private:
+    QDateTime m_now;
+    bool m_autoAdvance = false;
+    QList<std::chrono::milliseconds> m_sleeps;
+    int m_pending = 0;
+};
+
+}
