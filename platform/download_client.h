@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http_client.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -11,25 +13,11 @@ class QNetworkAccessManager;
 
 namespace platform {
 
-// Shared between the one who starts a download and the one who may cancel it.
-class CancelToken
-{
-public:
-    CancelToken();
-    void cancel();
-    bool isCancelled() const;
-    // Runs `callback` once when cancelled (at once when already cancelled).
-    void onCancel(std::function<void()> callback);
-
-private:
-    struct State;
-    std::shared_ptr<State> m_state;
-};
-
 // Downloads a file to "<target>.part" and renames it to the target on success;
 // the part file is removed on failure or cancel, and the target is never left
-// half written. Failures are HttpException (a status other than 2xx is an
-// Http-kind failure naming the status).
+// half written. Network failures are HttpException (a status other than 2xx is
+// an Http-kind failure naming the status); a file that cannot be written is a
+// plain Exception.
 class DownloadClient
 {
 public:

@@ -10,12 +10,32 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
 namespace platform {
 
 class Clock;
+
+// Shared between the one who starts a request or download and the one who may
+// cancel it.
+class CancelToken
+{
+public:
+    CancelToken();
+    void cancel();
+    // Cancels with a reason, which becomes the message of the Cancelled failure.
+    void cancel(QString reason);
+    bool isCancelled() const;
+    QString reason() const;
+    // Runs `callback` once when cancelled (at once when already cancelled).
+    void onCancel(std::function<void()> callback);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
 
 struct HttpHeader
 {
@@ -44,7 +64,8 @@ struct HttpRequest
     QByteArray body;                 // a raw body (JSON, bytes)
     QString bodyFile;                // non-empty: the raw body streamed from this file
     QList<MultipartPart> multipart;  // non-empty: a multipart body, parts in this order
-    std::chrono::milliseconds timeout{0};  // 0: no limit
+    std::chrono::milliseconds timeout{0};  // 0: no limit, else for the whole exchange with its redirects
+    CancelToken cancel;              // cancelling aborts the request with a Cancelled failure
 
     void setHeader(QByteArray name, QByteArray value);
     // A request with a JSON body and "Content-Type: application/json".
@@ -60,6 +81,19 @@ struct HttpResponse
     QByteArray header(const QByteArray &name) const;
     // The body as JSON; a null document when it is not valid JSON.
     QJsonDocument json() const;
+};
+
+// Receives the body of the final answer as it arrives instead of collecting it.
+struct HttpBodySink
+{
+    // Called once with the final answer's status and headers; false: collect
+    // the body into the response as usual.
+    std::function<bool(const HttpResponse &head)> accept;
+    // Answers false when the data could not be stored; the request then stops
+    // with a Cancelled failure.
+    std::function<bool(const QByteArray &data)> write;
+    // Bytes received and the total (-1 when the server does not say).
+    std::function<void(qint64 received, qint64 total)> progress;
 };
 
 // A failure below the server's status: the request got no HTTP answer.
@@ -91,6 +125,9 @@ public:
 
     // Answers with any status; throws HttpException when no answer came.
     QCoro::Task<HttpResponse> send(HttpRequest request);
+    // The same, handing an accepted final answer's body to `sink`; the
+    // response's body is then empty.
+    QCoro::Task<HttpResponse> send(HttpRequest request, HttpBodySink sink);
 
 private:
     QNetworkAccessManager *m_manager;

@@ -1,5 +1,6 @@
 #include "fakes/fake_http_server.h"
 #include "support/coro.h"
+#include "unit/http/named_case.h"
 
 #include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroSignal>
@@ -56,9 +57,7 @@ struct FramingCase
     QByteArray encodedBody;
 };
 
-class FakeHttpServerFraming : public testing::TestWithParam<FramingCase>
-{
-};
+using FakeHttpServerFraming = testing::TestWithParam<FramingCase>;
 
 }
 
@@ -103,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FramingCase{"ContentLength", "Content-Length: " + QByteArray::number(multipartBody.size()),
                                 multipartBody},
                     FramingCase{"Chunked", "Transfer-Encoding: chunked", chunked(multipartBody)}),
-    [](const testing::TestParamInfo<FramingCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(FakeHttpServer, AnswersSequencesThenRepeatsTheLastAndUnscriptedWith404)
 {
