@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+// Process-wide state of one engine; the values that matter across windows live
+// in the main window's engine. Touched on the UI thread only.
+class AppState
+{
+public:
+    // Minutes without a local load or transcription before the model is
+    // unloaded; 0 or less means never.
+    static int modelUnloadTimeoutMinutes;
+    static bool isLoggedIn;
+    static std::optional<QString> lastTranscription;
+    static bool isLocalModelLoaded;
+    static bool isModelDownloadInProgress;
+
+    // Reads "model_unload_timeout" (1 when absent); a stored value of another
+    // kind fails the operation and leaves the minutes as they were.
+    static QCoro::Task<> loadModelUnloadTimeout();
+    static QCoro::Task<> saveModelUnloadTimeout(int minutes);
+};
