@@ -325,6 +325,13 @@ ScriptedResponse ScriptedResponse::text(int status, const QByteArray &body)
     return withBody(status, "text/plain; charset=utf-8", body);
 }
 
+ScriptedResponse ScriptedResponse::dropped()
+{
+    ScriptedResponse response;
+    response.dropConnection = true;
+    return response;
+}
+
 struct FakeHttpServer::Impl
 {
     QTcpServer *server = nullptr;

@@ -52,6 +52,8 @@ struct ScriptedResponse
 
     static ScriptedResponse json(int status, const QByteArray &body);
     static ScriptedResponse text(int status, const QByteArray &body);
+    // The connection is closed without an answer.
+    static ScriptedResponse dropped();
 };
 
 // An HTTP/1.1 server on 127.0.0.1 on a free port that answers scripted

@@ -128,9 +128,7 @@ TEST(FakeHttpServer, ComputedAnswerSeesTheRequestAndDropClosesWithoutAnswer)
     server.onRequest("PUT", "/echo", [](const fakes::RecordedRequest &request) {
         return ScriptedResponse::text(200, request.body + "!");
     });
-    ScriptedResponse drop;
-    drop.dropConnection = true;
-    server.on("GET", "/drop", drop);
+    server.on("GET", "/drop", ScriptedResponse::dropped());
 
     EXPECT_TRUE(send(server, "PUT /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc").endsWith("\r\n\r\nabc!"));
     EXPECT_TRUE(send(server, "GET /drop HTTP/1.1\r\n\r\n").isEmpty());

@@ -196,12 +196,7 @@ struct FailureCase
     Kind kind;
 };
 
-ScriptedResponse dropped()
-{
-    ScriptedResponse response;
-    response.dropConnection = true;
-    return response;
-}
+namespace {
 
 ScriptedResponse delayed(std::chrono::milliseconds delay)
 {
@@ -215,6 +210,8 @@ ScriptedResponse truncated()
     ScriptedResponse response = ScriptedResponse::text(200, "only part");
     response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("5000")));
     return response;
+}
+
 }
 
 using HttpClientFailure = testing::TestWithParam<FailureCase>;
@@ -235,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, HttpClientFailure,
     testing::Values(FailureCase{"Refused", "http://127.0.0.1:{closed}/x", {}, 0ms, Kind::Socket},
                     FailureCase{"HostNotFound", "http://host.invalid/x", {}, 0ms, Kind::Socket},
-                    FailureCase{"Dropped", "{base}/x", dropped(), 0ms, Kind::Http},
+                    FailureCase{"Dropped", "{base}/x", ScriptedResponse::dropped(), 0ms, Kind::Http},
                     FailureCase{"ClosedMidBody", "{base}/x", truncated(), 0ms, Kind::Http},
                     FailureCase{"Timeout", "{base}/x", delayed(3s), 100ms, Kind::Timeout},
                     FailureCase{"OtherScheme", "ftp://127.0.0.1/x", {}, 0ms, Kind::InvalidUrl},
