@@ -182,6 +182,13 @@ private:
         if (m_answered)
             return;
         m_buffer.append(m_socket->readAll());
+        if (!looksLikeHttp()) {
+            // A TLS hello or other bytes: answer like a plain HTTP server would.
+            m_answered = true;
+            m_socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            m_socket->disconnectFromHost();
+            return;
+        }
         if (m_headersEnd < 0 && !parseHead())
             return;
         if (!readBody())
@@ -194,6 +201,19 @@ private:
             QTimer::singleShot(response.delay, this, [this, response] { answer(response); });
         else
             answer(response);
+    }
+
+    // The request line starts with an upper-case method name.
+    bool looksLikeHttp() const
+    {
+        for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+            const char c = m_buffer.at(i);
+            if (c == ' ')
+                return i > 0;
+            if (c < 'A' || c > 'Z')
+                return false;
+        }
+        return true;
     }
 
     bool parseHead()

@@ -116,6 +116,7 @@ TEST(FakeHttpServer, AnswersSequencesThenRepeatsTheLastAndUnscriptedWith404)
     EXPECT_TRUE(send(server, get).endsWith("fine"));
     EXPECT_TRUE(send(server, "POST /status HTTP/1.1\r\nContent-Length: 0\r\n\r\n").startsWith("HTTP/1.1 404 "));
     EXPECT_TRUE(send(server, "GET /other HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 404 "));
+    EXPECT_TRUE(send(server, "\x16\x03\x01 hello").startsWith("HTTP/1.1 400 "));
     EXPECT_EQ(server.requests().size(), 5);
     EXPECT_EQ(server.requests("GET", "/status").size(), 3);
     server.clearRequests();

@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpClientStatus,
 struct FailureCase
 {
     const char *name;
-    QString address;  // {base}: the fake server's address, {closed}: a port where nobody listens
+    QString address;  // {base}: the fake server's address, {port}: its port,
+                      // {closed}: a port where nobody listens
     ScriptedResponse scripted;
     std::chrono::milliseconds timeout;
     Kind kind;
@@ -221,7 +222,9 @@ TEST_P(HttpClientFailure, ThrowsItsKindWhenNoWholeAnswerCame)
     FakeHttpServer server;
     server.on("GET", "/x", GetParam().scripted);
     QString address = GetParam().address;
-    address.replace("{base}", server.baseUrl()).replace("{closed}", QString::number(closedPort()));
+    address.replace("{base}", server.baseUrl())
+        .replace("{port}", QString::number(server.port()))
+        .replace("{closed}", QString::number(closedPort()));
     HttpRequest request = get(QUrl(address));
     request.timeout = GetParam().timeout;
 
@@ -231,6 +234,7 @@ TEST_P(HttpClientFailure, ThrowsItsKindWhenNoWholeAnswerCame)
 INSTANTIATE_TEST_SUITE_P(
     Failures, HttpClientFailure,
     testing::Values(FailureCase{"Refused", "http://127.0.0.1:{closed}/x", {}, 0ms, Kind::Socket},
+                    FailureCase{"TlsToAPlainServer", "https://127.0.0.1:{port}/x", {}, 0ms, Kind::Socket},
                     FailureCase{"HostNotFound", "http://host.invalid/x", {}, 0ms, Kind::Socket},
                     FailureCase{"Dropped", "{base}/x", ScriptedResponse::dropped(), 0ms, Kind::Http},
                     FailureCase{"ClosedMidBody", "{base}/x", truncated(), 0ms, Kind::Http},
