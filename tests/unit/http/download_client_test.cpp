@@ -77,6 +77,7 @@ struct DownloadSuccessCase
 {
     const char *name;
     bool oldTarget;
+    bool redirectedToAMirror;
 };
 
 class DownloadSuccess : public DownloadTest, public testing::WithParamInterface<DownloadSuccessCase>
@@ -86,7 +87,14 @@ class DownloadSuccess : public DownloadTest, public testing::WithParamInterface<
 TEST_P(DownloadSuccess, WritesTheWholeFileReportsProgressAndLeavesNoPartFile)
 {
     const QByteArray model = modelBytes(300000);
-    server.on("GET", "/models/base.bin", slowStream(model, 65536, 1ms));
+    FakeHttpServer mirror;
+    FakeHttpServer &source = GetParam().redirectedToAMirror ? mirror : server;
+    source.on("GET", "/models/base.bin", slowStream(model, 65536, 1ms));
+    if (GetParam().redirectedToAMirror) {
+        ScriptedResponse moved = ScriptedResponse::text(302, "moved");
+        moved.headers.append(qMakePair(QByteArray("Location"), mirror.url("/models/base.bin").toEncoded()));
+        server.on("GET", "/models/base.bin", moved);
+    }
     if (GetParam().oldTarget) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
         writeAll(target, "an older model");
@@ -106,12 +114,13 @@ TEST_P(DownloadSuccess, WritesTheWholeFileReportsProgressAndLeavesNoPartFile)
         EXPECT_GE(report.received, previous);
         previous = report.received;
     }
-    EXPECT_EQ(server.requests("GET", "/models/base.bin").value(0).header("Accept-Encoding"), "identity");
+    EXPECT_EQ(source.requests("GET", "/models/base.bin").value(0).header("Accept-Encoding"), "identity");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, DownloadSuccess,
-                         testing::Values(DownloadSuccessCase{"IntoAMissingFolder", false},
-                                         DownloadSuccessCase{"ReplacingAnOldFile", true}),
+                         testing::Values(DownloadSuccessCase{"IntoAMissingFolder", false, false},
+                                         DownloadSuccessCase{"ReplacingAnOldFile", true, false},
+                                         DownloadSuccessCase{"FromAMirror", false, true}),
                          caseName);
 
 struct DownloadFailureCase
