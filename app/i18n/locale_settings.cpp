@@ -117,19 +117,26 @@ QCoro::Task<AppLocale> LocaleSettings::switchTo(AppLocale locale, bool followDev
     QPointer<LocaleSettings> self(this);
     auto loading = loadLocale(locale);
     co_await loading;
-    if (!self)
-        co_return locale;
-    const bool changed = currentLocale() != locale || !m_current;
+    if (self)
+        makeCurrent(locale, followDevice);
+    co_return locale;
+}
+
+void LocaleSettings::makeCurrent(AppLocale locale, bool followDevice)
+{
+    const bool changed = !m_current || *m_current != locale;
     m_current = locale;
-    for (const QPointer<TranslationProvider> &provider : std::as_const(m_providers)) {
+    // A provider's screens may go away while they rebuild: walk a copy.
+    const QList<QPointer<TranslationProvider>> providers = m_providers;
+    const std::shared_ptr<Translations> &held = m_catalogues[locale.index()];
+    const std::shared_ptr<Translations> shown = held ? held : m_catalogues[AppLocale(AppLocale::en).index()];
+    for (const QPointer<TranslationProvider> &provider : providers) {
         if (provider)
-            provider->show(m_catalogues[locale.index()] ? m_catalogues[locale.index()]
-                                                         : m_catalogues[AppLocale(AppLocale::en).index()]);
+            provider->show(shown);
     }
     m_followsDevice = followDevice;
     if (changed)
         Q_EMIT localeChanged(locale);
-    co_return locale;
 }
 
 void LocaleSettings::addProvider(TranslationProvider *provider)

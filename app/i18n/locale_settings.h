@@ -19,7 +19,10 @@ class TranslationProvider;
 // The holder of a window engine's interface language: the catalogue roots
 // built so far (English from the start), the current language, and whether it
 // follows the device's preferred languages. A switch rebuilds every
-// TranslationProvider registered with it.
+// TranslationProvider registered with it. The main window uses instance(),
+// which `t` follows; an extra window keeps one of its own and its screens read
+// their texts through TranslationProvider::of(widget).translations(), so a
+// switch in one window leaves the others' language alone.
 class LocaleSettings : public QObject
 {
     Q_OBJECT
@@ -70,6 +73,7 @@ private:
     QCoro::Task<> loadLocale(AppLocale locale);
     QCoro::Task<AppLocale> switchTo(AppLocale locale, bool followDevice);
     QCoro::Task<> followDevice(AppLocale locale);
+    void makeCurrent(AppLocale locale, bool followDevice);
 
     PreferredLanguages m_preferredLanguages;
     std::array<std::shared_ptr<Translations>, AppLocale::count> m_catalogues;

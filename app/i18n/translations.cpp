@@ -12,6 +12,8 @@ bool sameSignature(const CatalogueEntry &own, const CatalogueEntry &english)
 {
     if (own.kind != english.kind)
         return false;
+    if (own.parameters == english.parameters)
+        return true;
     QStringList ownNames = own.parameters;
     QStringList englishNames = english.parameters;
     ownNames.sort();
@@ -36,6 +38,8 @@ Translations::~Translations() = default;
 const CatalogueEntry *Translations::entry(const QString &keyPath) const
 {
     const CatalogueEntry *english = m_english->entry(keyPath);
+    if (m_own == m_english)
+        return english;
     const CatalogueEntry *own = m_own->entry(keyPath);
     if (own && (!english || sameSignature(*own, *english)))
         return own;
