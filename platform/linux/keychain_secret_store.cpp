@@ -1,0 +1,202 @@
+#include "platform/linux/keychain_secret_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <qt6keychain/keychain.h>
+
+namespace platform {
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+template<typename Job>
+using JobPointer = std::unique_ptr<Job, DeleteLater>;
+
+template<typename Job>
+JobPointer<Job> makeJob(const QString &service, const QString &key)
+{
+    JobPointer<Job> job(new Job(service));
+    job->setAutoDelete(false);
+    // A keyring that cannot be reached is a failure, never a file in the clear.
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+// Runs a job to its end; a job may finish inside start() when it fails early.
+QCoro::Task<> run(QKeychain::Job *job)
+{
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    job->start();
+    if (!finished)
+        co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+// Every failure but a refused delete means the keyring cannot serve us now
+// (locked, no Secret Service, access denied), which callers treat as "try later".
+[[noreturn]] void throwFailure(const QKeychain::Job &job)
+{
+    if (job.error() == QKeychain::CouldNotDeleteEntry)
+        throw Exception(QStringLiteral("Could not delete the keyring item: ") + job.errorString());
+    throw SecretStoreUnavailableException(QStringLiteral("The keyring is unavailable: ") + job.errorString());
+}
+
+void refuseIndexKey(const QString &key)
+{
+    if (key == KeychainSecretStore::indexKey())
+        throw Exception(QStringLiteral("The keyring item name ") + key + QStringLiteral(" is reserved"));
+}
+
+}
+
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+
+QString KeychainSecretStore::indexKey()
+{
+    return QStringLiteral(".index");
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecretStore::readItem(QString key)
+{
+    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
+    co_await run(job.get());
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throwFailure(*job);
+    co_return job->textData();
+}
+
+QCoro::Task<> KeychainSecretStore::writeItem(QString key, QString value)
+{
+    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
+    job->setTextData(value);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError)
+        throwFailure(*job);
+}
+
+QCoro::Task<> KeychainSecretStore::removeItem(QString key)
+{
+    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throwFailure(*job);
+}
+
+QCoro::Task<> KeychainSecretStore::loadIndex()
+{
+    if (m_index)
+        co_return;
+    auto pending = readItem(indexKey());
+    const std::optional<QString> stored = co_await pending;
+    // Another call may have loaded (and changed) the index meanwhile.
+    if (m_index)
+        co_return;
+    QStringList keys;
+    if (stored) {
+        const QJsonArray names = QJsonDocument::fromJson(stored->toUtf8()).array();
+        for (const QJsonValue &name : names) {
+            if (name.isString() && !keys.contains(name.toString()))
+                keys.append(name.toString());
+        }
+    }
+    m_index = keys;
+}
+
+QCoro::Task<> KeychainSecretStore::storeIndex()
+{
+    if (m_index->isEmpty()) {
+        auto pending = removeItem(indexKey());
+        co_await pending;
+        co_return;
+    }
+    const QString names = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*m_index)).toJson(QJsonDocument::Compact));
+    auto pending = writeItem(indexKey(), names);
+    co_await pending;
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
+{
+    refuseIndexKey(key);
+    auto pending = readItem(key);
+    co_return co_await pending;
+}
+
+QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
+{
+    refuseIndexKey(key);
+    auto writing = writeItem(key, value);
+    co_await writing;
+    auto loading = loadIndex();
+    co_await loading;
+    if (m_index->contains(key))
+        co_return;
+    m_index->append(key);
+    auto storing = storeIndex();
+    co_await storing;
+}
+
+QCoro::Task<> KeychainSecretStore::remove(QString key)
+{
+    refuseIndexKey(key);
+    auto removing = removeItem(key);
+    co_await removing;
+    auto loading = loadIndex();
+    co_await loading;
+    if (!m_index->removeAll(key))
+        co_return;
+    auto storing = storeIndex();
+    co_await storing;
+}
+
+QCoro::Task<QMap<QString, QString>> KeychainSecretStore::readAll()
+{
+    auto loading = loadIndex();
+    co_await loading;
+    QMap<QString, QString> items;
+    QStringList gone;
+    const QStringList keys = *m_index;
+    for (const QString &key : keys) {
+        auto reading = readItem(key);
+        const std::optional<QString> value = co_await reading;
+        if (value)
+            items.insert(key, *value);
+        else
+            gone.append(key);
+    }
+    // Items deleted behind our back leave the index too.
+    if (!gone.isEmpty()) {
+        for (const QString &key : gone)
+            m_index->removeAll(key);
+        auto storing = storeIndex();
+        co_await storing;
+    }
+    co_return items;
+}
+
+QCoro::Task<> KeychainSecretStore::removeAll()
+{
+    auto loading = loadIndex();
+    co_await loading;
+    const QStringList keys = *m_index;
+    for (const QString &key : keys) {
+        auto removing = removeItem(key);
+        co_await removing;
+        m_index->removeAll(key);
+    }
+    auto storing = storeIndex();
+    co_await storing;
+}
+
+std::unique_ptr<SecretStore> makeSystemSecretStore()
+{
+    return std::make_unique<KeychainSecretStore>();
+}
+
+}

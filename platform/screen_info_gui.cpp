@@ -1,0 +1,16 @@
+#include "platform/screen_info_gui.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace platform {
+
+Display GuiScreenInfo::primaryDisplay() const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return {screen->geometry().size(), screen->availableGeometry(), screen->devicePixelRatio()};
+}
+
+}

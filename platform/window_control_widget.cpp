@@ -1,0 +1,221 @@
+#include "platform/window_control_widget.h"
+
+#include "platform/exception.h"
+
+#include <QCloseEvent>
+#include <QCoro/QCoroTimer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+WidgetWindowControl *WidgetWindowControl::of(QWidget *window)
+{
+    if (auto *existing = window->findChild<WidgetWindowControl *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new WidgetWindowControl(window);
+}
+
+WidgetWindowControl::WidgetWindowControl(QWidget *window)
+    : WindowControl(window), m_window(window), m_frameless(window->windowFlags().testFlag(Qt::FramelessWindowHint))
+{
+    window->installEventFilter(this);
+}
+
+QCoro::Task<> WidgetWindowControl::waitUntilReadyToShow(WindowOptions options)
+{
+    QPointer self(this);
+    if (options.titleBarStyle)
+        setTitleBarStyle(*options.titleBarStyle);
+    if (options.size)
+        setSize(*options.size);
+    if (options.center)
+        center(CenterOn::PrimaryDisplay);
+    // The native window exists from here on, so code that addresses it by its
+    // window id works before the first show.
+    m_window->winId();
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+    if (!self)
+        throw Exception(QStringLiteral("The window was closed before it was shown"));
+}
+
+QSize WidgetWindowControl::size() const
+{
+    return m_window->size();
+}
+
+void WidgetWindowControl::setSize(QSize size)
+{
+    if (m_resizable)
+        m_window->resize(size);
+    else
+        m_window->setFixedSize(size);
+}
+
+QPoint WidgetWindowControl::position() const
+{
+    return m_window->pos();
+}
+
+void WidgetWindowControl::setPosition(QPoint position)
+{
+    m_window->move(position);
+}
+
+void WidgetWindowControl::center(CenterOn display)
+{
+    QScreen *screen = display == CenterOn::DisplayUnderPointer ? QGuiApplication::screenAt(QCursor::pos()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QSize frame = m_window->frameGeometry().size();
+    m_window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+}
+
+void WidgetWindowControl::setTitleBarStyle(TitleBarStyle style)
+{
+    m_frameless = style == TitleBarStyle::Hidden;
+    applyFrame();
+}
+
+void WidgetWindowControl::show()
+{
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void WidgetWindowControl::showWithoutFocus()
+{
+    // Mapped with a zero user time, which tells the window manager not to give
+    // it the focus.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_window->show();
+    m_window->raise();
+}
+
+void WidgetWindowControl::hide()
+{
+    m_window->hide();
+}
+
+void WidgetWindowControl::focus()
+{
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (!m_window->isVisible())
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool WidgetWindowControl::isVisible() const
+{
+    return m_window->isVisible();
+}
+
+bool WidgetWindowControl::isFocused() const
+{
+    return m_window->isActiveWindow();
+}
+
+void WidgetWindowControl::setResizable(bool resizable)
+{
+    m_resizable = resizable;
+    if (resizable) {
+        m_window->setMinimumSize(0, 0);
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        m_window->setFixedSize(m_window->size());
+    }
+}
+
+void WidgetWindowControl::setMaximizable(bool maximizable)
+{
+    m_maximizable = maximizable;
+    applyFrame();
+}
+
+void WidgetWindowControl::setMinimizable(bool minimizable)
+{
+    m_minimizable = minimizable;
+    applyFrame();
+}
+
+void WidgetWindowControl::close()
+{
+    m_window->close();
+}
+
+void WidgetWindowControl::applyFrame()
+{
+    constexpr Qt::WindowFlags frameHints = Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowCloseButtonHint | Qt::WindowFullscreenButtonHint;
+    Qt::WindowFlags flags = m_window->windowFlags() & ~frameHints;
+    // Qt drops a frameless hint next to button hints, so a window without a
+    // title bar carries none; single buttons only count in a customised frame.
+    if (m_frameless) {
+        flags |= Qt::FramelessWindowHint;
+    } else if (!m_maximizable || !m_minimizable) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags.setFlag(Qt::WindowMaximizeButtonHint, m_maximizable);
+        flags.setFlag(Qt::WindowMinimizeButtonHint, m_minimizable);
+    }
+    if (flags == m_window->windowFlags())
+        return;
+    // New flags take effect by hiding the window; bring it back where it was.
+    const bool wasVisible = m_window->isVisible();
+    const QPoint at = m_window->pos();
+    m_window->setWindowFlags(flags);
+    if (wasVisible) {
+        m_window->move(at);
+        m_window->show();
+    }
+}
+
+void WidgetWindowControl::report(const QString &eventName, void (WindowControl::*signal)())
+{
+    QPointer self(this);
+    emit windowEvent(eventName);
+    if (self)
+        emit(this->*signal)();
+}
+
+bool WidgetWindowControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Close: {
+        // Read first: a listener may end the window.
+        const bool prevent = m_preventClose;
+        report(QStringLiteral("close"), &WindowControl::windowClose);
+        if (prevent) {
+            event->ignore();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Move:
+        report(QStringLiteral("moved"), &WindowControl::windowMoved);
+        break;
+    case QEvent::WindowActivate:
+        report(QStringLiteral("focus"), &WindowControl::windowFocus);
+        break;
+    case QEvent::WindowDeactivate:
+        report(QStringLiteral("blur"), &WindowControl::windowBlur);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+}

@@ -1,0 +1,161 @@
+#include "platform/linux/keychain_secret_store.h"
+#include "support/coro.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using platform::KeychainSecretStore;
+using platform::SecretStoreUnavailableException;
+
+namespace {
+
+// Each test writes under its own service name, so runs never see each other's items.
+class KeychainSecretStoreTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { runTask(KeychainSecretStore(service).removeAll()); }
+
+    const QString service = QStringLiteral("Murmelo-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    KeychainSecretStore store{service};
+};
+
+TEST_F(KeychainSecretStoreTest, WritesOverwritesAndDeletesAnItem)
+{
+    EXPECT_EQ(runTask(store.read("murmelo_access_token")), std::nullopt);
+
+    runTask(store.write("murmelo_access_token", "first"));
+    EXPECT_EQ(runTask(store.read("murmelo_access_token")), QString("first"));
+
+    runTask(store.write("murmelo_access_token", "second"));
+    EXPECT_EQ(runTask(store.read("murmelo_access_token")), QString("second"));
+    EXPECT_EQ(runTask(store.readAll()).keys(), QStringList{"murmelo_access_token"});
+
+    runTask(store.remove("murmelo_access_token"));
+    EXPECT_EQ(runTask(store.read("murmelo_access_token")), std::nullopt);
+    EXPECT_TRUE(runTask(store.readAll()).isEmpty());
+    EXPECT_NO_THROW(runTask(store.remove("murmelo_access_token")));
+}
+
+TEST_F(KeychainSecretStoreTest, KeepsEveryValueExactly)
+{
+    const QStringList values = {
+        QStringLiteral("sk-proj-abc123"),
+        QString(),
+        QStringLiteral("ünïcødé ✓ 日本語 🎙️ Ελληνικά"),
+        QStringLiteral("two\nlines\tand \"quotes\" \\ "),
+        QString(4096, QChar(u'x')),
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        const QString key = QStringLiteral("provider_api_key_%1").arg(i);
+        runTask(store.write(key, values[i]));
+        EXPECT_EQ(runTask(store.read(key)), values[i]) << "value " << i;
+    }
+}
+
+TEST_F(KeychainSecretStoreTest, ReadsAndDeletesAllItemsAcrossInstances)
+{
+    const QMap<QString, QString> items = {
+        {"murmelo_access_token", "a"},
+        {"murmelo_refresh_token", "b"},
+        {"provider_api_key_42", "ключ"},
+    };
+    for (auto it = items.begin(); it != items.end(); ++it)
+        runTask(store.write(it.key(), it.value()));
+
+    // A fresh instance knows nothing in memory: the list comes from the keyring.
+    KeychainSecretStore other(service);
+    EXPECT_EQ(runTask(other.readAll()), items);
+
+    // An item deleted through another instance leaves this one's list as well.
+    runTask(other.remove("murmelo_refresh_token"));
+    QMap<QString, QString> remaining = items;
+    remaining.remove("murmelo_refresh_token");
+    EXPECT_EQ(runTask(store.readAll()), remaining);
+
+    runTask(store.removeAll());
+    EXPECT_TRUE(runTask(store.readAll()).isEmpty());
+    EXPECT_TRUE(runTask(KeychainSecretStore(service).readAll()).isEmpty());
+    for (auto it = items.begin(); it != items.end(); ++it)
+        EXPECT_EQ(runTask(other.read(it.key())), std::nullopt) << it.key().toStdString();
+}
+
+TEST_F(KeychainSecretStoreTest, KeepsOtherServicesItemsApart)
+{
+    KeychainSecretStore neighbour(service + QStringLiteral("-neighbour"));
+    runTask(neighbour.write("murmelo_access_token", "theirs"));
+    runTask(store.write("murmelo_access_token", "ours"));
+
+    runTask(store.removeAll());
+
+    EXPECT_EQ(runTask(neighbour.read("murmelo_access_token")), QString("theirs"));
+    runTask(neighbour.removeAll());
+}
+
+TEST_F(KeychainSecretStoreTest, RefusesTheIndexNameAsAnItemKey)
+{
+    EXPECT_THROW(runTask(store.write(KeychainSecretStore::indexKey(), "x")), Exception);
+    EXPECT_THROW(runTask(store.read(KeychainSecretStore::indexKey())), Exception);
+}
+
+// The system store keeps secrets in the Secret Service under "Murmelo" and never
+// in a file of ours.
+TEST_F(KeychainSecretStoreTest, SystemStoreWritesToTheSecretServiceOnly)
+{
+    const QString secret = QStringLiteral("secret-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto system = platform::makeSystemSecretStore();
+    runTask(system->write("murmelo_test_item", secret));
+
+    QProcess lookup;
+    lookup.start("secret-tool", {"lookup", "server", "Murmelo", "user", "murmelo_test_item"});
+    ASSERT_TRUE(lookup.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(lookup.readAllStandardOutput()).trimmed(), secret);
+
+    QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+    }
+
+    runTask(system->remove("murmelo_test_item"));
+    EXPECT_EQ(runTask(system->read("murmelo_test_item")), std::nullopt);
+}
+
+// Without a reachable Secret Service every operation fails with the typed failure
+// (not "not found"). Runs in a child process whose session bus points nowhere,
+// since this process already holds a bus connection.
+TEST(KeychainWithoutServiceTest, EveryOperationFailsAsUnavailable)
+{
+    if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_WITHOUT_SERVICE")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MURMELO_KEYCHAIN_WITHOUT_SERVICE", "1");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/murmelo-test-bus");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=KeychainWithoutServiceTest.*"});
+        // A hang here is the fault under test; the bound only ends the run.
+        const bool finished = child.waitForFinished(60000);
+        const QString output = QString::fromUtf8(child.readAll());
+        if (!finished)
+            child.kill();
+        ASSERT_TRUE(finished) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    KeychainSecretStore store(QStringLiteral("Murmelo-test-unreachable"));
+    EXPECT_THROW(runTask(store.read("murmelo_access_token")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.write("murmelo_access_token", "x")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.remove("murmelo_access_token")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.readAll()), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.removeAll()), SecretStoreUnavailableException);
+}
+
+}
