@@ -1,5 +1,6 @@
 #include "platform/app_entry.h"
 #include "platform/engine.h"
+#include "platform/multi_window.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,21 +13,41 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmelo"));
     QApplication::setOrganizationName(QStringLiteral("Murmelo"));
+    // Murmelo lives in the tray: closing its window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    const QIcon icon(QStringLiteral(":/assets/microphone.svg"));
+    QApplication::setWindowIcon(icon);
 
-    platform::Engine mainEngine(0, {});
+    platform::MultiWindow multiWindow(murmeloAppMain);
+    platform::MultiWindow::setInstance(&multiWindow);
+    platform::Engine mainEngine(platform::MultiWindow::mainWindowId, {});
+    multiWindow.setMainEngine(&mainEngine);
+
     murmeloAppMain(mainEngine, {});
-    if (QWidget *window = mainEngine.window()) {
-        window->resize(500, 250);
-        window->show();
-    }
+    if (!mainEngine.window())
+        mainEngine.setWindow(new QWidget);
+    QWidget *mainPanel = mainEngine.window();
+    mainPanel->setWindowTitle(QStringLiteral("Murmelo"));
+    mainPanel->resize(500, 250);
+    mainPanel->show();
 
-    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("audio-input-microphone")));
     QMenu menu;
     QObject::connect(menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &application,
                      [] { QApplication::exit(0); });
+    QSystemTrayIcon tray(icon);
+    tray.setToolTip(QStringLiteral("Murmelo"));
     tray.setContextMenu(&menu);
+    QObject::connect(&tray, &QSystemTrayIcon::activated, mainPanel, [mainPanel](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        mainPanel->show();
+        mainPanel->raise();
+        mainPanel->activateWindow();
+    });
     tray.show();
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    platform::MultiWindow::setInstance(nullptr);
+    delete mainEngine.window();
+    return status;
 }

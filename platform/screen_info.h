@@ -6,7 +6,7 @@
 namespace platform {
 
 // One display as the app sees it, in logical pixels.
-struct Display
+struct DisplayInfo
 {
     QSize size;
     // The part of the display that windows may use (without panels and docks).
@@ -18,7 +18,7 @@ class ScreenInfo
 {
 public:
     virtual ~ScreenInfo() = default;
-    virtual Display primaryDisplay() const = 0;
+    virtual DisplayInfo primaryDisplay() const = 0;
 };
 
 }

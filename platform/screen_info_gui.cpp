@@ -5,7 +5,7 @@
 
 namespace platform {
 
-Display GuiScreenInfo::primaryDisplay() const
+DisplayInfo GuiScreenInfo::primaryDisplay() const
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)

@@ -8,7 +8,7 @@ namespace platform {
 class GuiScreenInfo final : public ScreenInfo
 {
 public:
-    Display primaryDisplay() const override;
+    DisplayInfo primaryDisplay() const override;
 };
 
 }

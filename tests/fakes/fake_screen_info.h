@@ -8,16 +8,16 @@ namespace fakes {
 class FakeScreenInfo final : public platform::ScreenInfo
 {
 public:
-    explicit FakeScreenInfo(platform::Display primary = {{1440, 900}, {0, 0, 1440, 875}, 1.0})
+    explicit FakeScreenInfo(platform::DisplayInfo primary = {{1440, 900}, {0, 0, 1440, 875}, 1.0})
         : m_primary(primary)
     {
     }
 
-    platform::Display primaryDisplay() const override { return m_primary; }
-    void setPrimaryDisplay(platform::Display display) { m_primary = display; }
+    platform::DisplayInfo primaryDisplay() const override { return m_primary; }
+    void setPrimaryDisplay(platform::DisplayInfo display) { m_primary = display; }
 
 private:
-    platform::Display m_primary;
+    platform::DisplayInfo m_primary;
 };
 
 }

@@ -1,0 +1,100 @@
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <span>
+
+namespace {
+
+constexpr int sampleRate = 16000;
+constexpr double toneFrequency = 440.0;
+
+// Power of one frequency in the samples (Goertzel), normalised by length.
+double powerAt(std::span<const float> samples, double frequency)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / sampleRate);
+    double previous = 0.0;
+    double beforePrevious = 0.0;
+    for (float sample : samples) {
+        const double current = sample + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    return power / (double(samples.size()) * double(samples.size()));
+}
+
+double rms(std::span<const float> samples)
+{
+    double sum = 0.0;
+    for (float sample : samples)
+        sum += double(sample) * sample;
+    return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
+// A tone played into the test sink reaches the default source (the virtual
+// microphone), and Qt Multimedia records it at 16 kHz mono float.
+TEST(AudioHarnessTest, AToneIntoTheTestSinkIsRecordedFromTheTestMicrophone)
+{
+    QTemporaryDir folder;
+    const QString tone = folder.filePath("tone.wav");
+    QProcess sox;
+    sox.start("sox", {"-n", "-r", "48000", "-c", "1", "-b", "16", tone, "synth", "1.5", "sine",
+                      QString::number(toneFrequency), "vol", "0.5"});
+    ASSERT_TRUE(sox.waitForFinished(60000));
+    ASSERT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+
+    const QAudioDevice microphone = QMediaDevices::defaultAudioInput();
+    ASSERT_FALSE(microphone.isNull());
+    EXPECT_EQ(microphone.id(), QByteArray("test_mic"));
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Float);
+    ASSERT_TRUE(microphone.isFormatSupported(format));
+
+    QAudioSource source(microphone, format);
+    QIODevice *stream = source.start();
+    ASSERT_NE(stream, nullptr);
+    QByteArray captured;
+    QObject::connect(stream, &QIODevice::readyRead, [&] { captured += stream->readAll(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !captured.isEmpty(); }, 20000)) << "nothing recorded";
+    const qsizetype beforeTone = captured.size();
+
+    QProcess player;
+    player.start("paplay", {"-d", "test_sink", tone});
+    ASSERT_TRUE(player.waitForStarted(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+    // Let the last of the tone through the monitor and the virtual source.
+    const qsizetype afterTone = captured.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return captured.size() >= afterTone + sampleRate * qsizetype(sizeof(float)) / 2; }, 20000));
+    source.stop();
+
+    EXPECT_EQ(source.format(), format);
+    ASSERT_EQ(captured.size() % qsizetype(sizeof(float)), 0);
+    const std::span<const float> all(reinterpret_cast<const float *>(captured.constData()),
+                                     captured.size() / sizeof(float));
+    const std::span<const float> recorded = all.subspan(beforeTone / sizeof(float));
+    ASSERT_GE(recorded.size(), std::size_t(sampleRate));
+
+    // The loudest second of the recording holds the tone.
+    std::span<const float> loudest = recorded.first(sampleRate);
+    for (std::size_t start = 0; start + sampleRate <= recorded.size(); start += sampleRate / 10) {
+        if (rms(recorded.subspan(start, sampleRate)) > rms(loudest))
+            loudest = recorded.subspan(start, sampleRate);
+    }
+    EXPECT_GT(rms(loudest), 0.1);
+    EXPECT_GT(powerAt(loudest, toneFrequency), 100.0 * powerAt(loudest, 1000.0));
+    EXPECT_GT(powerAt(loudest, toneFrequency), 100.0 * powerAt(loudest, 220.0));
+    // Before the tone the microphone heard silence.
+    const std::span<const float> silence(reinterpret_cast<const float *>(captured.constData()), beforeTone / sizeof(float));
+    EXPECT_LT(rms(silence), 0.01);
+}
+
+}

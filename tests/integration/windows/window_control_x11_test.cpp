@@ -1,0 +1,131 @@
+#include "platform/screen_info_gui.h"
+#include "platform/window_control_widget.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Runs against the real X server and window manager of the test services.
+class WindowControlX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
+    }
+
+    static std::unique_ptr<QWidget> makeWindow(const QString &title)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(title);
+        window->resize(320, 200);
+        return window;
+    }
+
+    static void pressKeys(const QString &keys)
+    {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"key", keys});
+        ASSERT_TRUE(xdotool.waitForFinished(20000));
+        ASSERT_EQ(xdotool.exitCode(), 0);
+    }
+
+    // The window manager hands the focus out while it maps a window; one more
+    // turn of its event handling has passed once this returns.
+    static void settle() { QTest::qWait(500); }
+};
+
+TEST_F(WindowControlX11Test, ShowWithoutFocusLeavesTheFocusWithTheWindowInFront)
+{
+    auto front = makeWindow("front");
+    WidgetWindowControl::of(front.get())->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front.get()));
+
+    auto floating = makeWindow("floating");
+    WidgetWindowControl *control = WidgetWindowControl::of(floating.get());
+    QSignalSpy focused(control, &WindowControl::windowFocus);
+    control->showWithoutFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(floating.get()));
+    settle();
+
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(front->isActiveWindow());
+    EXPECT_FALSE(control->isFocused());
+    EXPECT_EQ(focused.count(), 0);
+
+    // The same window takes the focus when asked to, so the check above can see it.
+    control->focus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(floating.get()));
+    EXPECT_TRUE(control->isFocused());
+    EXPECT_GE(focused.count(), 1);
+}
+
+TEST_F(WindowControlX11Test, APlainShowTakesTheFocus)
+{
+    auto front = makeWindow("front");
+    WidgetWindowControl::of(front.get())->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front.get()));
+
+    auto other = makeWindow("other");
+    WidgetWindowControl::of(other.get())->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(other.get()));
+}
+
+TEST_F(WindowControlX11Test, PreventCloseTurnsTheWindowManagersCloseIntoACloseRequest)
+{
+    auto window = makeWindow("guarded");
+    WidgetWindowControl *control = WidgetWindowControl::of(window.get());
+    control->setPreventClose(true);
+    control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy closeRequests(control, &WindowControl::windowClose);
+
+    pressKeys("alt+F4");
+    ASSERT_TRUE(closeRequests.wait(20000));
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(closeRequests.count(), 1);
+
+    control->setPreventClose(false);
+    pressKeys("alt+F4");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+    EXPECT_EQ(closeRequests.count(), 2);
+}
+
+TEST_F(WindowControlX11Test, CentresOnThePrimaryDisplayAndReportsMoves)
+{
+    auto window = makeWindow("centred");
+    WidgetWindowControl *control = WidgetWindowControl::of(window.get());
+    control->setSize(QSize(400, 300));
+    control->setPosition(QPoint(10, 10));
+    control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QSignalSpy moved(control, &WindowControl::windowMoved);
+    control->center(CenterOn::PrimaryDisplay);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (window->frameGeometry().center() - centre).manhattanLength() <= 2; }, 20000))
+        << "frame at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_GE(moved.count(), 1);
+    EXPECT_EQ(control->size(), QSize(400, 300));
+}
+
+TEST_F(WindowControlX11Test, ThePrimaryDisplayIsTheTestScreen)
+{
+    const DisplayInfo display = GuiScreenInfo().primaryDisplay();
+    EXPECT_EQ(display.size, QSize(1440, 900));
+    EXPECT_TRUE(QRect(QPoint(0, 0), display.size).contains(display.visibleFrame));
+    EXPECT_EQ(display.scaleFactor, 1.0);
+}
+
+}
