@@ -1,5 +1,7 @@
 #include "app/constants/languages.h"
 
+#include "app/i18n/current_translations.h"
+
 #include <algorithm>
 
 namespace languages {
@@ -58,13 +60,11 @@ const QList<LanguageEntry> &dictationLanguageTable()
     return table;
 }
 
-std::optional<QString> dictationLanguageName(const QString &code)
+QList<LanguageEntry> supportedLanguages()
 {
-    for (const LanguageEntry &entry : dictationLanguageTable()) {
-        if (entry.code == code)
-            return entry.name;
-    }
-    return std::nullopt;
+    QList<LanguageEntry> entries{{autoDetectCode, t.langs.autoDetect()}, {sameLanguageCode, t.langs.same()}};
+    entries.append(dictationLanguageTable());
+    return entries;
 }
 
 const QStringList &allLanguageCodes()

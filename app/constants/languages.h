@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // The languages a dictation mode can name as its input or output language: a
 // fixed table of codes with English names, plus "auto" (let the engine detect
@@ -24,8 +23,9 @@ inline const QString sameLanguageCode = QStringLiteral("same");
 // The 47 table entries in table order; names are English in every interface language.
 const QList<LanguageEntry> &dictationLanguageTable();
 
-// The English name of a table code; nothing for codes outside the table.
-std::optional<QString> dictationLanguageName(const QString &code);
+// "auto" and "same" with their texts in the current interface language, then the
+// 47 table entries in table order; built anew at each call.
+QList<LanguageEntry> supportedLanguages();
 
 // The 47 table codes in table order, without "auto" and "same".
 const QStringList &allLanguageCodes();

@@ -11,9 +11,14 @@ namespace {
 const QString cloudMode = QStringLiteral("cloud");
 const QString arrow = QStringLiteral(" \u2192 ");
 
-QString displayName(const QString &code)
+// The name the dictation language list shows for the code, else the code.
+QString displayName(const QList<languages::LanguageEntry> &names, const QString &code)
 {
-    return languages::dictationLanguageName(code).value_or(code);
+    for (const languages::LanguageEntry &entry : names) {
+        if (entry.code == code)
+            return entry.name;
+    }
+    return code;
 }
 
 QString nowMillis()
@@ -94,16 +99,17 @@ QCoro::Task<> ModeStorage::reorderModes(QList<Mode> modes)
 
 QCoro::Task<> ModeStorage::createModesFromSelectedLanguages(QStringList languageCodes)
 {
+    const QList<languages::LanguageEntry> names = languages::supportedLanguages();
     QList<Mode> created;
     for (const QString &code : languageCodes) {
         created.append(cloudModeFor(QStringLiteral("mode_") + code + QStringLiteral("_same_") + nowMillis(),
-                                    displayName(code), code, languages::sameLanguageCode));
+                                    displayName(names, code), code, languages::sameLanguageCode));
     }
     for (const QString &from : languageCodes) {
         for (const QString &to : languageCodes) {
             if (from == to)
                 continue;
-            created.append(cloudModeFor(from + u'_' + to + u'_' + nowMillis(), displayName(from) + arrow + displayName(to),
+            created.append(cloudModeFor(from + u'_' + to + u'_' + nowMillis(), displayName(names, from) + arrow + displayName(names, to),
                                         from, to));
         }
     }
