@@ -1,6 +1,11 @@
 #include "platform/linux/keychain_secret_store.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <qt6keychain/keychain.h>
@@ -46,6 +51,33 @@ QCoro::Task<> run(QKeychain::Job *job)
     throw SecretStoreUnavailableException(QStringLiteral("The keyring is unavailable: ") + job.errorString());
 }
 
+// Whether the Secret Service's default collection, where new items go, is
+// locked. A locked collection hides its items from a lookup, which then looks
+// like "not found", and a delete finds nothing to delete. False where no Secret
+// Service answers: the keyring job reports that itself.
+QCoro::Task<bool> defaultCollectionLocked()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    QDBusPendingCallWatcher watcher(bus.asyncCall(get));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QDBusVariant> reply = watcher;
+    co_return reply.isValid() && reply.value().variant().toBool();
+}
+
+QCoro::Task<> throwIfLocked()
+{
+    auto asking = defaultCollectionLocked();
+    if (co_await asking)
+        throw SecretStoreUnavailableException(QStringLiteral("The keyring is locked"));
+}
+
 void refuseIndexKey(const QString &key)
 {
     if (key == KeychainSecretStore::indexKey())
@@ -65,8 +97,11 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::readItem(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     co_await run(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
+    if (job->error() == QKeychain::EntryNotFound) {
+        auto checking = throwIfLocked();
+        co_await checking;
         co_return std::nullopt;
+    }
     if (job->error() != QKeychain::NoError)
         throwFailure(*job);
     co_return job->textData();
@@ -83,6 +118,8 @@ QCoro::Task<> KeychainSecretStore::writeItem(QString key, QString value)
 
 QCoro::Task<> KeychainSecretStore::removeItem(QString key)
 {
+    auto checking = throwIfLocked();
+    co_await checking;
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)

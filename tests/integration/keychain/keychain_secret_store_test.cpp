@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 using platform::KeychainSecretStore;
 using platform::SecretStoreUnavailableException;
@@ -156,6 +160,64 @@ TEST(KeychainWithoutServiceTest, EveryOperationFailsAsUnavailable)
     EXPECT_THROW(runTask(store.remove("murmelo_access_token")), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.readAll()), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.removeAll()), SecretStoreUnavailableException);
+}
+
+// A locked keyring is unavailable, never empty: a lookup there finds nothing
+// and a delete deletes nothing, which must not pass for "no such item". Runs in
+// a child process on a private bus with its own keyring, so that locking it
+// leaves the shared one alone.
+TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
+{
+    if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_PRIVATE_BUS")) {
+        QTemporaryDir home;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MURMELO_KEYCHAIN_PRIVATE_BUS", "1");
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.path() + "/data");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Without a display the keyring's unlock prompt fails at once instead
+        // of waiting for a user.
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        // Its own process group, so that a hang ends with every daemon it started.
+        child.setChildProcessModifier([] { ::setsid(); });
+        child.start("dbus-run-session",
+                    {"--", "sh", "-c",
+                     "echo -n locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
+                     " && exec \"$0\" --gtest_filter=KeychainLockedTest.*",
+                     QCoreApplication::applicationFilePath()});
+        const bool finished = child.waitForFinished(60000);
+        const QString output = QString::fromUtf8(child.readAll());
+        if (!finished) {
+            ::kill(-pid_t(child.processId()), SIGKILL);
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(finished) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    KeychainSecretStore store(QStringLiteral("Murmelo-test-locked"));
+    runTask(store.write("murmelo_refresh_token", "kept"));
+    ASSERT_EQ(runTask(store.read("murmelo_refresh_token")), QString("kept"));
+
+    QProcess lock;
+    lock.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+                             "org.freedesktop.Secret.Service.Lock",
+                             "array:objpath:/org/freedesktop/secrets/aliases/default"});
+    ASSERT_TRUE(lock.waitForFinished(20000));
+    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+
+    EXPECT_THROW(runTask(store.read("murmelo_refresh_token")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.read("murmelo_never_written")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.write("murmelo_access_token", "x")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(store.remove("murmelo_refresh_token")), SecretStoreUnavailableException);
+    EXPECT_THROW(runTask(KeychainSecretStore(QStringLiteral("Murmelo-test-locked")).readAll()),
+                 SecretStoreUnavailableException);
 }
 
 }
