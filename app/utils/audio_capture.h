@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// One capture device as the capture library numbers it.
+struct CaptureDevice
+{
+    int number = -1;
+    QString name;
+};
+
+// The microphone capture library: lists input devices and records one device
+// at 16 kHz, mono, 32-bit float into a WAV file. One shared recorder per process.
+class AudioCapture : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sampleRate = 16000;
+    static constexpr int defaultDevice = -1;
+
+    using QObject::QObject;
+    ~AudioCapture() override = default;
+
+    static AudioCapture &instance();
+    // Replaces the shared recorder (tests pass a fake).
+    static void setInstance(std::unique_ptr<AudioCapture> capture);
+
+    // The input devices in the library's order; throws Exception when they
+    // cannot be listed.
+    virtual QList<CaptureDevice> listDevices() = 0;
+    // Opens device `number` (defaultDevice: the system's default input) and
+    // starts recording into a new WAV file at `path`; throws Exception and
+    // leaves nothing open when it cannot.
+    virtual void start(int number, const QString &path) = 0;
+    // Closes the device and finishes the file with its final sizes; nothing
+    // when no recording runs. Throws Exception when the file cannot be finished.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+    // The input level since the last reading in dB relative to full scale.
+    virtual double levelDb() = 0;
+
+signals:
+    // Input devices were added or removed.
+    void devicesChanged();
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/utils/audio_capture.h"
+#include "platform/exception.h"
+
+#include <QFile>
+#include <QStringList>
+#include <optional>
+
+namespace fakes {
+
+// A capture library the test drives: it lists the devices it is given, can be
+// told to fail, and records what it was asked to open and finish.
+class FakeAudioCapture final : public AudioCapture
+{
+    Q_OBJECT
+
+public:
+    struct Start
+    {
+        int number;
+        QString path;
+    };
+
+    QList<CaptureDevice> listDevices() override
+    {
+        if (listingFailure)
+            throw Exception(*listingFailure);
+        return devices;
+    }
+
+    void start(int number, const QString &path) override
+    {
+        stop();
+        starts.append(Start{number, path});
+        if (startFailure)
+            throw Exception(*startFailure);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        m_running = path;
+    }
+
+    void stop() override
+    {
+        if (!m_running)
+            return;
+        finished.append(*m_running);
+        m_running.reset();
+    }
+
+    bool isRunning() const override { return m_running.has_value(); }
+    double levelDb() override { return level; }
+
+    void setDevices(QList<CaptureDevice> list, bool notify = true)
+    {
+        devices = std::move(list);
+        if (notify)
+            emit devicesChanged();
+    }
+
+    QList<CaptureDevice> devices;
+    std::optional<QString> listingFailure;
+    std::optional<QString> startFailure;
+    double level = -160.0;
+    QList<Start> starts;
+    QStringList finished;
+
+private:
+    std::optional<QString> m_running;
+};
+
+}

@@ -1,0 +1,132 @@
+#include "app/constants/preference_keys.h"
+#include "app/utils/input_device_manager.h"
+#include "fakes/fake_audio_capture.h"
+#include "platform/preferences.h"
+#include "support/coro.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using platform::Preferences;
+
+namespace {
+
+class InputDeviceManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Preferences::setInstance(std::make_unique<Preferences>(dir.filePath("prefs.json")));
+    }
+    void store(std::optional<QString> id, std::optional<QString> label)
+    {
+        if (id)
+            runTask(Preferences::instance().setString(prefkeys::selectedInputDeviceId.key(), *id));
+        if (label)
+            runTask(Preferences::instance().setString(prefkeys::selectedInputDeviceLabel.key(), *label));
+    }
+    bool choiceStored() { return runTask(Preferences::instance().containsKey(prefkeys::selectedInputDeviceId.key())) ||
+                                 runTask(Preferences::instance().containsKey(prefkeys::selectedInputDeviceLabel.key())); }
+
+    QTemporaryDir dir;
+    fakes::FakeAudioCapture capture;
+    InputDeviceManager manager{capture};
+};
+
+}
+
+TEST(InputDeviceHash, HashesTheUtf8BytesOfTheLabel)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"", "0"}, {"a", "97"}, {"ab", "3105"}, {QString::fromUtf8("é"), "6214"},
+        {"Built-in Microphone", "241783286"},
+        {"Virtual Source test_mic on Monitor of Null Output", "1545899906"},
+        {QString::fromUtf8("Микрофон"), "291861257"},
+    };
+    for (const auto &[label, hash] : cases)
+        EXPECT_EQ(InputDeviceManager::generateDeviceHash(label), hash) << label.toStdString();
+}
+
+TEST_F(InputDeviceManagerTest, ListsOneDevicePerNameInTheLibrarysOrder)
+{
+    capture.devices = {{0, "Mic"}, {1, "USB Headset"}, {2, "Mic"}};
+    QSignalSpy changed(&manager, &InputDeviceManager::changed);
+    runTask(manager.refreshAvailableDevices());
+
+    ASSERT_EQ(manager.availableDevices().size(), 2);
+    EXPECT_EQ(manager.availableDevices()[0], (AudioDevice{"0", "Mic", InputDeviceManager::generateDeviceHash("Mic")}));
+    EXPECT_EQ(manager.availableDevices()[1].id, "1");
+    EXPECT_EQ(manager.getDeviceByHash(InputDeviceManager::generateDeviceHash("Mic"))->id, "0");
+    EXPECT_EQ(manager.getDeviceByHash("12345"), std::nullopt);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(InputDeviceManagerTest, FollowsARenumberedDeviceWithoutRewritingTheChoice)
+{
+    store("2", "USB Headset");
+    runTask(manager.loadSelectedDevice());
+    capture.devices = {{0, "Mic"}, {3, "USB Headset"}};
+    runTask(manager.refreshAvailableDevices());
+
+    EXPECT_EQ(manager.getSelectedDevice()->id, "3");
+    EXPECT_EQ(manager.getSelectedDeviceHash(), InputDeviceManager::generateDeviceHash("USB Headset"));
+    EXPECT_EQ(runTask(Preferences::instance().getString(prefkeys::selectedInputDeviceId.key())), QString("2"));
+}
+
+TEST_F(InputDeviceManagerTest, OnlyOneStoredPreferenceMeansAuto)
+{
+    for (const auto &[id, label] : {std::pair<std::optional<QString>, std::optional<QString>>{"1", std::nullopt},
+                                    {std::nullopt, "Mic"}}) {
+        Preferences::setInstance(std::make_unique<Preferences>(dir.filePath(id ? "a.json" : "b.json")));
+        store(id, label);
+        InputDeviceManager fresh(capture);
+        runTask(fresh.loadSelectedDevice());
+        EXPECT_EQ(fresh.selectedDevice(), std::nullopt);
+    }
+}
+
+TEST_F(InputDeviceManagerTest, AnUnpluggedChoiceTurnsIntoAutoAtTheNextRefresh)
+{
+    capture.devices = {{0, "Mic"}, {1, "USB Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    runTask(manager.saveSelectedDevice(manager.availableDevices()[1]));
+    ASSERT_TRUE(choiceStored());
+
+    // The device disappears: the capture library says so and the manager refreshes by itself.
+    QSignalSpy changed(&manager, &InputDeviceManager::changed);
+    capture.setDevices({{0, "Mic"}});
+    if (changed.isEmpty())
+        ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(manager.selectedDevice(), std::nullopt);
+    EXPECT_FALSE(choiceStored());
+}
+
+TEST_F(InputDeviceManagerTest, ALookupAloneForgetsAMissingDeviceOnlyInMemory)
+{
+    store("1", "USB Headset");
+    runTask(manager.loadSelectedDevice());
+    capture.devices = {{0, "Mic"}};
+    // Without a refresh the map is empty: the lookup forgets the device but keeps the preferences.
+    EXPECT_EQ(manager.getSelectedDevice(), std::nullopt);
+    EXPECT_TRUE(choiceStored());
+}
+
+TEST_F(InputDeviceManagerTest, SavingNoneRemovesBothPreferences)
+{
+    runTask(manager.saveSelectedDevice(AudioDevice{"0", "Mic", InputDeviceManager::generateDeviceHash("Mic")}));
+    EXPECT_EQ(runTask(Preferences::instance().getString(prefkeys::selectedInputDeviceLabel.key())), QString("Mic"));
+    runTask(manager.saveSelectedDevice(std::nullopt));
+    EXPECT_FALSE(choiceStored());
+}
+
+TEST_F(InputDeviceManagerTest, AFailedListingEmptiesTheList)
+{
+    capture.devices = {{0, "Mic"}};
+    runTask(manager.refreshAvailableDevices());
+    capture.listingFailure = "no audio server";
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_TRUE(manager.availableDevices().isEmpty());
+    EXPECT_EQ(manager.getDeviceByHash(InputDeviceManager::generateDeviceHash("Mic")), std::nullopt);
+}
