@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -26,7 +28,8 @@ QAudioFormat recordingFormat()
     return format;
 }
 
-// Receives the audio source's data on the capture thread.
+// Receives the audio source's data on the capture thread and only copies it
+// into the ring buffer: no allocation, no lock, no file access here.
 class RingSink final : public QIODevice
 {
 public:
@@ -36,21 +39,35 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
-        // Whole samples only; a partial one waits for the rest of its bytes.
-        m_pending.append(data, size);
-        const qsizetype whole = m_pending.size() / qsizetype(sizeof(float));
-        if (whole > 0) {
-            m_ring.push(reinterpret_cast<const float *>(m_pending.constData()), size_t(whole));
-            m_pending.remove(0, whole * qsizetype(sizeof(float)));
+        qint64 offset = 0;
+        // Complete a sample whose bytes were split across two calls.
+        while (m_carried > 0 && m_carried < qint64(sizeof(float)) && offset < size)
+            m_carry[m_carried++] = data[offset++];
+        if (m_carried == qint64(sizeof(float))) {
+            float sample;
+            std::memcpy(&sample, m_carry, sizeof sample);
+            m_ring.push(&sample, 1);
+            m_carried = 0;
         }
+        // The bytes need not be aligned for floats: copy through an aligned block.
+        float block[256];
+        const qint64 whole = (size - offset) / qint64(sizeof(float));
+        for (qint64 done = 0; done < whole;) {
+            const qint64 count = std::min<qint64>(whole - done, qint64(std::size(block)));
+            std::memcpy(block, data + offset + done * qint64(sizeof(float)), size_t(count) * sizeof(float));
+            m_ring.push(block, size_t(count));
+            done += count;
+        }
+        offset += whole * qint64(sizeof(float));
+        while (offset < size)
+            m_carry[m_carried++] = data[offset++];
         return size;
     }
 
 private:
     SampleRingBuffer &m_ring;
-    QByteArray m_pending;
-};
-
+    char m_carry[sizeof(float)] = {};
+    qint64 m_carried = 0;
 }
 
 // Lives on the capture thread; owns the audio source there.

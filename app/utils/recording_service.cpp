@@ -4,11 +4,11 @@
 #include "app/utils/audio_capture.h"
 #include "app/utils/crash_report_client.h"
 #include "app/utils/level_stream.h"
+#include "app/utils/temporary_recording_dir.h"
 #include "app/utils/volume_controller.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/exception.h"
-#include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -64,9 +64,9 @@ double RecordingService::levelFromDb(double db)
     return std::clamp((db + 45.0) / 45.0, 0.0, 1.0);
 }
 
-QString RecordingService::newRecordingPath() const
+QString RecordingService::newRecordingPath(const QString &folderPath) const
 {
-    const QDir folder(platform::folders::recordings());
+    const QDir folder(folderPath);
     // Two starts within one millisecond must not share a file.
     qint64 millis = m_clock.now().toMSecsSinceEpoch();
     QString path;
@@ -95,7 +95,11 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
     QPointer self(this);
     finishRunningRecording();
     try {
-        const QString path = newRecordingPath();
+        auto folderTask = getTemporaryRecordingDir();
+        const QString folder = co_await folderTask;
+        if (!self)
+            co_return std::nullopt;
+        const QString path = newRecordingPath(folder);
         m_currentPath = path;
         m_isRecording = true;
         m_currentDevice = device;

@@ -55,7 +55,7 @@ private:
     void startLevelTick();
     void stopLevelTick();
     QCoro::Task<> runLevelTick(quint64 generation);
-    QString newRecordingPath() const;
+    QString newRecordingPath(const QString &folderPath) const;
     void finishRunningRecording();
 
     AudioCapture &m_capture;

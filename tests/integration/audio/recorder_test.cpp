@@ -1,0 +1,131 @@
+#include "app/utils/audio_converter.h"
+#include "app/utils/level_stream.h"
+#include "app/utils/pactl_input_volume.h"
+#include "app/utils/qt_audio_capture.h"
+#include "app/utils/recording_service.h"
+#include "app/utils/voice_detector.h"
+#include "app/utils/volume_controller.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "pulse_test_support.h"
+#include "support/coro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecorderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!pulsetest::servicesRunning())
+            GTEST_SKIP() << "needs the test services (scripts/test-services start)";
+        platform::Preferences::setInstance(std::make_unique<platform::Preferences>(dir.filePath("prefs.json")));
+        runTask(manager.refreshAvailableDevices());
+        microphone = pulsetest::testMicrophone(manager);
+        ASSERT_TRUE(microphone.has_value());
+    }
+
+    // Records the test microphone while `play` (a WAV file, or nothing) is
+    // played into the test sink; answers the recording's path.
+    QString record(const QString &play)
+    {
+        QList<double> levels;
+        const auto path = runTask(service.startRecording(microphone));
+        EXPECT_TRUE(path.has_value());
+        if (!path)
+            return {};
+        QObject::connect(service.amplitudeStream(), &LevelStream::value, [&](double level) { levels.append(level); });
+        QTest::qWait(300);
+        if (!play.isEmpty())
+            EXPECT_EQ(pulsetest::run("paplay", {"-d", "test_sink", play}).exitCode, 0);
+        else
+            QTest::qWait(2000);
+        QTest::qWait(300);
+        EXPECT_EQ(runTask(service.stopRecording()), path);
+        runTask(volume.waitUntilIdle());
+        lastLevels = levels;
+        return *path;
+    }
+
+    QString make(const QString &program, const QStringList &arguments, const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(pulsetest::run(program, QStringList(arguments).replaceInStrings("OUT", path)).exitCode, 0);
+        return path;
+    }
+
+    bool speechIn(const QString &recording)
+    {
+        const QString copy = dir.filePath(QFileInfo(recording).completeBaseName() + "_pcm16.wav");
+        EXPECT_EQ(runTask(AudioResampler::convertFloat32ToInt16File(recording, copy)), copy);
+        return runTask(hasSpeech(copy));
+    }
+
+    QTemporaryDir dir;
+    QtAudioCapture capture;
+    InputDeviceManager manager{capture};
+    VolumeController volume{nullptr, std::make_unique<PactlInputVolume>()};
+    RecordingService service{capture, volume, platform::Clock::system()};
+    std::optional<AudioDevice> microphone;
+    QList<double> lastLevels;
+};
+
+}
+
+TEST_F(RecorderTest, RecordsSpokenWordsIntoAValidFloatWavThatHoldsSpeech)
+{
+    const QString speech = make("espeak-ng", {"-w", "OUT", "Please write down what I am saying into the document now."},
+                                "speech.wav");
+    const QString recording = record(speech);
+    ASSERT_FALSE(recording.isEmpty());
+    EXPECT_TRUE(QFileInfo(recording).fileName().startsWith("recording_"));
+
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto le32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    auto le16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    ASSERT_EQ(bytes.left(4), "RIFF");
+    EXPECT_EQ(le32(4), quint32(bytes.size() - 8));
+    EXPECT_EQ(le16(20), 3);        // IEEE float
+    EXPECT_EQ(le16(22), 1);        // mono
+    EXPECT_EQ(le32(24), 16000u);   // 16 kHz
+    EXPECT_EQ(le16(34), 32);       // 32-bit
+    const int data = bytes.indexOf("data");
+    ASSERT_GT(data, 0);
+    EXPECT_EQ(le32(data + 4), quint32(bytes.size() - data - 8));
+    EXPECT_GT(le32(data + 4), 16000u * 4);  // more than a second
+
+    EXPECT_TRUE(speechIn(recording));
+    EXPECT_FALSE(lastLevels.isEmpty());
+    EXPECT_GT(*std::max_element(lastLevels.begin(), lastLevels.end()), 0.3);
+}
+
+TEST_F(RecorderTest, SilenceAndLowNoiseHoldNoSpeech)
+{
+    EXPECT_FALSE(speechIn(record({})));
+    const QString noise = make("sox", {"-n", "-r", "16000", "-c", "1", "OUT", "synth", "2", "whitenoise", "vol", "0.003"},
+                               "noise.wav");
+    EXPECT_FALSE(speechIn(record(noise)));
+}
+
+TEST_F(RecorderTest, RecordingRaisesTheMicrophoneAndPutsItBack)
+{
+    pulsetest::setSourceVolumePercent("test_mic", 55);
+    const auto path = runTask(service.startRecording(microphone));
+    ASSERT_TRUE(path.has_value());
+    runTask(volume.waitUntilIdle());
+    EXPECT_EQ(pulsetest::sourceVolumePercent("test_mic"), 100);
+    runTask(service.stopRecording());
+    runTask(volume.waitUntilIdle());
+    EXPECT_EQ(pulsetest::sourceVolumePercent("test_mic"), 55);
+    pulsetest::setSourceVolumePercent("test_mic", 100);
+}
