@@ -68,6 +68,8 @@ private:
     SampleRingBuffer &m_ring;
     char m_carry[sizeof(float)] = {};
     qint64 m_carried = 0;
+};
+
 }
 
 // Lives on the capture thread; owns the audio source there.

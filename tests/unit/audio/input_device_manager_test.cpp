@@ -97,8 +97,9 @@ TEST_F(InputDeviceManagerTest, AnUnpluggedChoiceTurnsIntoAutoAtTheNextRefresh)
     // The device disappears: the capture library says so and the manager refreshes by itself.
     QSignalSpy changed(&manager, &InputDeviceManager::changed);
     capture.setDevices({{0, "Mic"}});
-    if (changed.isEmpty())
+    if (changed.isEmpty()) {
         ASSERT_TRUE(changed.wait(2000));
+    }
     EXPECT_EQ(manager.selectedDevice(), std::nullopt);
     EXPECT_FALSE(choiceStored());
 }
