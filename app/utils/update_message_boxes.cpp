@@ -1,6 +1,9 @@
 #include "app/utils/update_message_boxes.h"
 
-#include <QDesktopServices>
+#include "platform/exception.h"
+#include "platform/log.h"
+#include "platform/url_opener.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,11 +24,16 @@ void UpdateMessageBoxes::showUpdateAvailable(const AppcastItem &item, const QStr
     QMessageBox *box = messageBox(QMessageBox::Information,
                                   QStringLiteral("A new version of Murmelo is available: %1 (you have %2).")
                                       .arg(item.shortVersionString, currentVersion));
-    // Only http(s) pages are opened; the feed parser drops anything else.
     const QUrl page = item.releaseNotesUrl.isValid() ? item.releaseNotesUrl : item.downloadUrl;
     if (page.isValid()) {
         QPushButton *download = box->addButton(QStringLiteral("Download…"), QMessageBox::AcceptRole);
-        QObject::connect(download, &QPushButton::clicked, [page] { QDesktopServices::openUrl(page); });
+        QObject::connect(download, &QPushButton::clicked, [page] {
+            try {
+                platform::openUrl(page.toString());
+            } catch (const Exception &error) {
+                platform::debugLog(QStringLiteral("Could not open the download page: ") + error.text());
+            }
+        });
     }
     box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     box->show();
