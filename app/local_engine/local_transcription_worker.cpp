@@ -228,6 +228,7 @@ void LocalTranscriptionWorker::clearWorkerState()
 QCoro::Task<> LocalTranscriptionWorker::spawn()
 {
     QPointer self(this);
+    retireStoppedWorker();
     auto *worker = new TranscriptionWorkerProcess(this);
     m_worker = worker;
     connect(worker, &TranscriptionWorkerProcess::stopped, this, [this, worker](const QString &reason) {
@@ -260,10 +261,20 @@ void LocalTranscriptionWorker::onWorkerStopped(const QString &reason)
     platform::debugLog(QStringLiteral("Local transcription worker stopped unexpectedly: ") + reason);
     const bool hadModel = m_isInitialized;
     cancelUnloadTimer();
-    m_worker->deleteLater();
+    // A request may still be waking up on it (signals resume waiters later):
+    // it is deleted when the next worker starts or with this object.
+    retireStoppedWorker();
+    m_stoppedWorker = m_worker;
     clearWorkerState();
     if (hadModel && m_onModelUnloaded)
         m_onModelUnloaded();
+}
+
+void LocalTranscriptionWorker::retireStoppedWorker()
+{
+    if (m_stoppedWorker)
+        m_stoppedWorker->deleteLater();
+    m_stoppedWorker = nullptr;
 }
 
 void LocalTranscriptionWorker::cancelUnloadTimer()

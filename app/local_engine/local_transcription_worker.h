@@ -89,10 +89,12 @@ private:
     QCoro::Task<> autoUnloadModel(quint64 generation, int minutes);
     void onWorkerStopped(const QString &reason);
     void clearWorkerState();
+    void retireStoppedWorker();
 
     Options m_options;
     platform::Clock &m_clock;
     QPointer<TranscriptionWorkerProcess> m_worker;
+    QPointer<TranscriptionWorkerProcess> m_stoppedWorker;
     bool m_isInitialized = false;
     bool m_hasModelFile = false;
     std::optional<QString> m_modelPath;
