@@ -2,6 +2,7 @@
 
 #include "app/local_engine/model_corrupted_exception.h"
 #include "app/local_engine/transcription_worker_process.h"
+#include "app/utils/app_state.h"
 #include "app/utils/local_models.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
@@ -16,7 +17,8 @@
 LocalTranscriptionWorker::LocalTranscriptionWorker(Options options, platform::Clock &clock, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_clock(clock)
 {
-    Q_ASSERT(m_options.unloadTimeoutMinutes);
+    if (!m_options.unloadTimeoutMinutes)
+        m_options.unloadTimeoutMinutes = [] { return AppState::modelUnloadTimeoutMinutes; };
     if (m_options.workerProgram.isEmpty())
         m_options.workerProgram = defaultWorkerProgram();
 }

@@ -26,7 +26,7 @@ public:
     struct Options
     {
         // Minutes without use before the model is unloaded; 0 or less: never.
-        // Read whenever the inactivity timer starts.
+        // Read whenever the inactivity timer starts; AppState's setting when empty.
         std::function<int()> unloadTimeoutMinutes;
         // The worker program; defaultWorkerProgram() when empty.
         QString workerProgram;

@@ -1,5 +1,6 @@
 #include "app/utils/local_models.h"
 
+#include "app/constants/languages.h"
 #include "build_config.h"
 
 #include <cmath>
@@ -9,6 +10,13 @@ QString LocalModelInfo::formattedSize() const
     if (sizeInBytes < 1'000'000'000)
         return QString::number(std::llround(double(sizeInBytes) / 1e6)) + QStringLiteral(" MB");
     return QString::number(double(sizeInBytes) / 1e9, 'f', 1) + QStringLiteral(" GB");
+}
+
+QStringList LocalModelInfo::supportedLanguages() const
+{
+    if (englishOnly)
+        return {QStringLiteral("en")};
+    return languages::allLanguageCodes();
 }
 
 QString modelRepositoryUrl(const QString &modelHubUrl)

@@ -20,6 +20,9 @@ struct LocalModelInfo
     QString url() const { return baseUrl + QLatin1Char('/') + remoteFileName; }
     // "874 MB", "1.6 GB"
     QString formattedSize() const;
+    // ["en"] for an English-only model, else every dictation language code.
+    QStringList supportedLanguages() const;
+    bool supportsLanguage(const QString &code) const { return supportedLanguages().contains(code); }
 };
 
 // The download folder of the model repository on the hub at `modelHubUrl`.

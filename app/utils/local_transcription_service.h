@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/download_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The local model files: where they live, whether they are there, downloading
+// them from the model hub with progress and cancel, and deleting them.
+class LocalTranscriptionService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `modelHubUrl`: the hub's base address; the build's when empty.
+    explicit LocalTranscriptionService(std::unique_ptr<platform::DownloadClient> client = {},
+                                       QString modelHubUrl = {}, QObject *parent = nullptr);
+    ~LocalTranscriptionService() override;
+
+    // <application support>/models
+    static QCoro::Task<QString> getModelsDirectoryPath();
+    // Fails with "Unknown model: <key>" for a key outside the table.
+    static QCoro::Task<QString> getModelPath(QString modelKey);
+    // Whether the file exists, whatever its size; false on any failure.
+    static QCoro::Task<bool> isModelDownloaded(QString modelKey);
+    // Every model of the table, in table order.
+    static QCoro::Task<QList<QPair<QString, bool>>> checkAllModels();
+    // No file is no failure.
+    static QCoro::Task<> deleteModel(QString modelKey);
+
+    // Ends when the download has ended in any way; reports through the
+    // callbacks and never fails itself.
+    QCoro::Task<> downloadModel(QString modelKey, std::function<void()> onCancelled,
+                                std::function<void(QString)> onError, std::function<void(double)> onProgress);
+    // Cancels the running download; nothing when none runs.
+    void cancelDownload();
+    bool isDownloading() const { return m_cancelToken.has_value(); }
+
+private:
+    std::unique_ptr<platform::DownloadClient> m_client;
+    QString m_repositoryUrl;
+    std::optional<platform::CancelToken> m_cancelToken;
+    quint64 m_downloadGeneration = 0;
+};

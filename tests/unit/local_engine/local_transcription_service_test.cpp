@@ -1,0 +1,173 @@
+#include "app/utils/local_models.h"
+#include "app/utils/local_transcription_service.h"
+#include "fakes/fake_http_server.h"
+#include "local_engine_fixture.h"
+#include "platform/folders.h"
+#include "support/coro.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace localenginetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString repository = "/ggerganov/whisper.cpp/resolve/main/";
+
+class LocalTranscriptionServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(modelsFolder(platform::folders::applicationSupport())).removeRecursively();
+        service = std::make_unique<LocalTranscriptionService>(nullptr, server.baseUrl());
+    }
+
+    static QString path(const QString &key) { return modelFilePath(platform::folders::applicationSupport(), *findLocalModel(key)); }
+
+    // Runs a download and records what the callbacks said.
+    void download(const QString &key)
+    {
+        runTask(service->downloadModel(
+            key, [this] { ++cancelled; }, [this](QString text) { errors << text; },
+            [this](double fraction) { progress << fraction; }));
+    }
+
+    fakes::FakeHttpServer server;
+    std::unique_ptr<LocalTranscriptionService> service;
+    int cancelled = 0;
+    QStringList errors;
+    QList<double> progress;
+};
+
+TEST_F(LocalTranscriptionServiceTest, PathsAndPresence)
+{
+    EXPECT_EQ(runTask(LocalTranscriptionService::getModelsDirectoryPath()),
+              platform::folders::applicationSupport() + "/models");
+    EXPECT_EQ(runTask(LocalTranscriptionService::getModelPath("standard")),
+              platform::folders::applicationSupport() + "/models/standard.bin");
+    EXPECT_THROW(runTask(LocalTranscriptionService::getModelPath("huge")), Exception);
+    EXPECT_FALSE(runTask(LocalTranscriptionService::isModelDownloaded("huge")));
+
+    // Presence ignores the size.
+    writeSparseFile(path("standard"), 3);
+    const auto all = runTask(LocalTranscriptionService::checkAllModels());
+    ASSERT_EQ(all.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(all[i].first, availableModels()[i].modelKey);
+        EXPECT_EQ(all[i].second, all[i].first == "standard");
+    }
+}
+
+TEST_F(LocalTranscriptionServiceTest, DeleteRemovesTheFileAndToleratesNone)
+{
+    writeSparseFile(path("pro"), 100);
+    runTask(LocalTranscriptionService::deleteModel("pro"));
+    EXPECT_FALSE(QFileInfo::exists(path("pro")));
+    EXPECT_NO_THROW(runTask(LocalTranscriptionService::deleteModel("pro")));
+    try {
+        runTask(LocalTranscriptionService::deleteModel("huge"));
+        FAIL();
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), "Failed to delete model: Exception: Unknown model: huge");
+    }
+}
+
+TEST_F(LocalTranscriptionServiceTest, DownloadsWithProgressIntoTheModelFile)
+{
+    const QByteArray body(64 * 1024, 'm');
+    fakes::ScriptedResponse response = fakes::ScriptedResponse::text(200, body);
+    response.chunkSize = 16 * 1024;
+    response.chunkDelay = 5ms;
+    server.on("GET", repository + "ggml-small.en.bin", response);
+
+    download("standard-en");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    EXPECT_EQ(cancelled, 0);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 1.0);
+    for (int i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i - 1], progress[i]);
+    QFile file(path("standard-en"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+    EXPECT_FALSE(QFileInfo::exists(path("standard-en") + ".part"));
+    EXPECT_FALSE(service->isDownloading());
+}
+
+TEST_F(LocalTranscriptionServiceTest, PresentOrUnknownModelsFetchNothing)
+{
+    writeSparseFile(path("standard"), 5);
+    download("standard");
+    EXPECT_EQ(progress, QList<double>{1.0});
+    download("huge");
+    EXPECT_EQ(errors, QStringList{"Unknown model: huge"});
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(LocalTranscriptionServiceTest, NoContentLengthMeansOnlyTheFinalProgress)
+{
+    fakes::ScriptedResponse response;
+    response.headers = {{"Transfer-Encoding", "chunked"}};
+    response.body = "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
+    server.on("GET", repository + "ggml-small.bin", response);
+    download("standard");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    // No fraction while the size is unknown; only the end counts (the network
+    // layer may report the end itself once it knows the size).
+    ASSERT_FALSE(progress.isEmpty());
+    for (double fraction : progress)
+        EXPECT_EQ(fraction, 1.0);
+    QFile file(path("standard"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "hello world");
+}
+
+TEST_F(LocalTranscriptionServiceTest, FailuresReportTheClientsMessageAndLeaveNoFile)
+{
+    server.on("GET", repository + "ggml-large-v3.bin", fakes::ScriptedResponse::text(404, "no such file"));
+    download("ultra");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Download failed with status 404");
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_FALSE(QFileInfo::exists(path("ultra")));
+    EXPECT_FALSE(QFileInfo::exists(path("ultra") + ".part"));
+
+    errors.clear();
+    fakes::ScriptedResponse dropped;
+    dropped.dropConnection = true;
+    server.on("GET", repository + "ggml-large-v3-turbo.bin", dropped);
+    download("pro");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("pro")));
+}
+
+TEST_F(LocalTranscriptionServiceTest, CancelCallsOnCancelledAndLeavesNoFile)
+{
+    fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, QByteArray(1024 * 1024, 'x'));
+    slow.chunkSize = 1024;
+    slow.chunkDelay = 20ms;
+    server.on("GET", repository + "ggml-large-v3-turbo-q8_0.bin", slow);
+
+    // Cancel once the first bytes arrived.
+    auto task = service->downloadModel(
+        "pro-light", [this] { ++cancelled; }, [this](QString text) { errors << text; },
+        [this](double fraction) {
+            progress << fraction;
+            if (progress.size() == 1)
+                QTimer::singleShot(0, service.get(), [this] { service->cancelDownload(); });
+        });
+    runTask(std::move(task));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("pro-light")));
+    EXPECT_FALSE(QFileInfo::exists(path("pro-light") + ".part"));
+    EXPECT_FALSE(service->isDownloading());
+    // Nothing runs now: cancelling again does nothing.
+    service->cancelDownload();
+}
+
+}
