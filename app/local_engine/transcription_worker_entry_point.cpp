@@ -6,6 +6,7 @@
 #include "platform/log.h"
 
 #include <cerrno>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -143,6 +144,10 @@ int transcriptionWorkerMain(const QStringList &arguments)
     if (libraryFlag >= 0 && libraryFlag + 1 < arguments.size())
         engineLibrary = arguments.at(libraryFlag + 1);
     platform::setDebugLogEnabled(arguments.contains(QStringLiteral("--debug-log")));
+    // Each request moves a few large buffers (WAV bytes, samples); keeping freed
+    // memory for the next one spares the fresh page faults that dominate otherwise.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 
     // Replies get a private copy of standard output; whatever the engine prints lands on standard error.
     const int replies = ::dup(STDOUT_FILENO);
