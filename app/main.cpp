@@ -1,13 +1,32 @@
 #include "platform/app_entry.h"
 
+#include "app/utils/app_startup.h"
+#include "app/utils/app_startup_steps.h"
+#include "app/windows/engine_window.h"
 #include "platform/engine.h"
+#include "platform/exception.h"
+#include "platform/log.h"
 
-#include <QLabel>
+namespace {
+
+// A failed start-up ends only this engine's start; it is written to the
+// console, which stays on in the shipped program.
+QCoro::Task<> startEngine(std::shared_ptr<StartupSteps> steps, QStringList arguments)
+{
+    try {
+        auto run = startup::runEngine(steps, arguments);
+        co_await run;
+    } catch (...) {
+        platform::consoleLog(QStringLiteral("Start-up failed: ") + currentExceptionText(std::current_exception()));
+    }
+}
+
+}
 
 void murmeloAppMain(platform::Engine &engine, const QStringList &arguments)
 {
-    Q_UNUSED(arguments);
-    auto *root = new QLabel(QStringLiteral("Murmelo"));
-    root->setAlignment(Qt::AlignCenter);
-    engine.setWindow(root);
+    platform::setDebugLogEnabled(false);
+    auto *window = new EngineWindow;
+    engine.setWindow(window);
+    startEngine(std::make_shared<AppStartupSteps>(engine, *window), arguments);
 }

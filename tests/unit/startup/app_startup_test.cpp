@@ -1,0 +1,142 @@
+#include "app/constants/preference_keys.h"
+#include "app/utils/app_startup.h"
+#include "platform/exception.h"
+#include "recording_startup_steps.h"
+#include "support/coro.h"
+#include "support/temp_preferences.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppStartupTest : public ::testing::Test
+{
+protected:
+    void run(const QStringList &arguments) { runTask(startup::runEngine(steps, arguments)); }
+    std::optional<bool> storedBool(const prefkeys::BoolKey &key) { return runTask(prefs.store().getBool(key.key())); }
+
+    testsupport::TempPreferences prefs;
+    std::shared_ptr<RecordingStartupSteps> steps = std::make_shared<RecordingStartupSteps>();
+};
+
+QString failureText(std::function<void()> run)
+{
+    try {
+        run();
+    } catch (const Exception &error) {
+        return error.text();
+    }
+    return QStringLiteral("no failure");
+}
+
+}
+
+TEST_F(AppStartupTest, MainWindowStartsInOrderAndAppliesTheLaunchAtLoginDefaultOnce)
+{
+    run({});
+    EXPECT_EQ(steps->calls, (QStringList{"crash reporting", "window manager", "saved locale", "migrations", "launch at login",
+                                         "version", "tags", "main root"}));
+    const QMap<QString, QString> tags{{"platform", "linux"}, {"app_version", "1.2.0"}};
+    EXPECT_EQ(steps->tags, tags);
+    EXPECT_TRUE(runTask(steps->autostart->isEnabled()));
+    EXPECT_EQ(storedBool(prefkeys::autoStartEnabled), true);
+    EXPECT_EQ(storedBool(prefkeys::autoStartConfigured), true);
+
+    // The user turns it off later; the next start leaves that choice alone.
+    runTask(steps->autostart->disable());
+    run({});
+    EXPECT_FALSE(runTask(steps->autostart->isEnabled()));
+}
+
+TEST_F(AppStartupTest, ConfiguredFalseIsNeitherEnabledNorDisabled)
+{
+    runTask(prefs.store().setBool(prefkeys::autoStartConfigured.key(), false));
+    for (bool enabled : {false, true}) {
+        steps->autostart->setEnabled(enabled);
+        run({});
+        EXPECT_EQ(runTask(steps->autostart->isEnabled()), enabled);
+    }
+    EXPECT_EQ(storedBool(prefkeys::autoStartEnabled), std::nullopt);
+}
+
+TEST_F(AppStartupTest, FailedEnablingStoresNothingAndIsTriedAgain)
+{
+    steps->autostart->setFailing(true);
+    run({});
+    EXPECT_EQ(storedBool(prefkeys::autoStartEnabled), std::nullopt);
+    EXPECT_EQ(storedBool(prefkeys::autoStartConfigured), std::nullopt);
+    EXPECT_EQ(steps->calls.last(), "main root");
+
+    steps->autostart->setFailing(false);
+    run({});
+    EXPECT_EQ(storedBool(prefkeys::autoStartConfigured), true);
+}
+
+TEST_F(AppStartupTest, LaunchAtLoginSetUpFailureDoesNotStopStartUp)
+{
+    steps->launchAtLoginSetUpFails = true;
+    run({});
+    EXPECT_EQ(steps->calls.last(), "main root");
+    EXPECT_EQ(storedBool(prefkeys::autoStartConfigured), std::nullopt);
+}
+
+TEST_F(AppStartupTest, ExtraWindowsRunTheNamedRoot)
+{
+    steps->window = {7, R"({"window":"Windows.modePicker"})"};
+    run({"multi_window", "7", steps->window.argument});
+    EXPECT_EQ(steps->calls, (QStringList{"crash reporting", "current window", "saved locale",
+                                         "prepare mode picker", "mode picker"}));
+    EXPECT_EQ(steps->modePickerArguments, (QVariantMap{{"windowId", qint64(7)}}));
+
+    steps->calls.clear();
+    steps->window = {8, R"({"window":"Windows.welcome","extra":1})"};
+    run({"multi_window", "8", steps->window.argument});
+    EXPECT_EQ(steps->calls,
+              (QStringList{"crash reporting", "current window", "saved locale", "welcome"}));
+}
+
+TEST_F(AppStartupTest, UnknownOrMissingWindowNameFailsWithTheNameInTheText)
+{
+    struct Case
+    {
+        const char *argument;
+        const char *text;
+    } const cases[] = {
+        {"", R"(Exception: Window name "null" not found)"},
+        {"{}", R"(Exception: Window name "null" not found)"},
+        {"not json", R"(Exception: Window name "null" not found)"},
+        {"[1,2]", R"(Exception: Window name "null" not found)"},
+        {R"({"window":"Windows.settings"})", R"(Exception: Window name "Windows.settings" not found)"},
+        {R"({"window":null})", R"(Exception: Window name "null" not found)"},
+        {R"({"window":3})", R"(Exception: Window name "3" not found)"},
+        {R"({"window":"windows.welcome"})", R"(Exception: Window name "windows.welcome" not found)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument);
+        steps->calls.clear();
+        steps->window = {3, QString::fromUtf8(c.argument)};
+        EXPECT_EQ(failureText([&] { run({"multi_window", "3", steps->window.argument}); }), QString::fromUtf8(c.text));
+        EXPECT_FALSE(steps->calls.contains("welcome"));
+        EXPECT_FALSE(steps->calls.contains("mode picker"));
+    }
+}
+
+TEST_F(AppStartupTest, OnlyAFirstArgumentMultiWindowMakesAnExtraWindow)
+{
+    for (const QStringList &arguments : {QStringList{}, QStringList{"--flag", "multi_window"}, QStringList{"Multi_Window"}}) {
+        steps->calls.clear();
+        run(arguments);
+        EXPECT_EQ(steps->calls.last(), "main root");
+        EXPECT_FALSE(steps->calls.contains("current window"));
+    }
+}
+
+TEST(WindowArgument, EmptyOrNonObjectTextIsAnEmptyMap)
+{
+    EXPECT_TRUE(startup::parseWindowArgument("").isEmpty());
+    EXPECT_TRUE(startup::parseWindowArgument("[]").isEmpty());
+    EXPECT_TRUE(startup::parseWindowArgument("\"x\"").isEmpty());
+    EXPECT_TRUE(startup::parseWindowArgument("{broken").isEmpty());
+    EXPECT_EQ(startup::parseWindowArgument(R"({"window":"Windows.welcome"})"),
+              (QVariantMap{{"window", "Windows.welcome"}}));
+}
