@@ -40,7 +40,7 @@ QString applicationSupport()
     return path;
 }
 
-QString recordings()
+QString privateRuntime()
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QDir(base).exists()) {
@@ -49,7 +49,12 @@ QString recordings()
     }
     const QString app = base + QStringLiteral("/murmelo");
     ensurePrivateFolder(app);
-    const QString folder = app + QStringLiteral("/recordings");
+    return app;
+}
+
+QString recordings()
+{
+    const QString folder = privateRuntime() + QStringLiteral("/recordings");
     ensurePrivateFolder(folder);
     return folder;
 }

@@ -7,6 +7,11 @@ namespace platform::folders {
 // The per-user folder for the app's own files (models among them); created on demand.
 QString applicationSupport();
 
+// The private per-user folder for run-time files (sockets, recordings):
+// $XDG_RUNTIME_DIR/murmelo, else a 0700 folder of ours under the temp location;
+// checked as `recordings` is.
+QString privateRuntime();
+
 // The private per-user folder that holds recordings: $XDG_RUNTIME_DIR/murmelo/recordings,
 // else a 0700 folder of ours under the temp location. Created with mode 0700; a
 // folder owned by someone else, reached through a link, or open to others is

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/exception.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+enum class ApiMethod { get, post, del };
+
+// A request to the back-end that got an answer it could not use ("Status code
+// is 503", "Authentication failed"). Carries the request address.
+class ApiClientException : public Exception
+{
+public:
+    ApiClientException(QString message, QUrl url) : Exception(std::move(message)), m_url(std::move(url)) {}
+    const QUrl &url() const { return m_url; }
+    QString text() const override
+    {
+        return QStringLiteral("ClientException: ") + message() + QStringLiteral(", uri=")
+               + m_url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    }
+
+private:
+    QUrl m_url;
+};
+
+// The client of the back-end's REST interface, and the account figures it last
+// reported. A client is made wherever a request is needed.
+class ApiService
+{
+public:
+    explicit ApiService(QString baseUrl = defaultBaseUrl());
+
+    const QString &baseUrl() const { return m_baseUrl; }
+
+    // "User-Agent" and "Content-Type"; the cloud transcription client sends the same User-Agent.
+    static QMap<QString, QString> headers();
+    static QString userAgent();
+    // `headers` plus "Authorization: Bearer <access token>" when a token is stored.
+    static QCoro::Task<QMap<QString, QString>> headersWithAuth();
+
+    QCoro::Task<QJsonObject> makeRequestJson(ApiMethod method, QString path, QJsonValue body = QJsonValue::Null,
+                                             bool useAuth = false);
+
+    QCoro::Task<QJsonObject> refreshAccessToken(QString refreshToken);
+    QCoro::Task<QJsonObject> refreshRefreshToken(QString refreshToken, QString deviceInfo);
+    QCoro::Task<QJsonObject> validateAccessToken();
+    QCoro::Task<QJsonObject> exchangeOAuthCode(QString code, QString tempToken);
+    QCoro::Task<QJsonObject> getUserInfo();
+    QCoro::Task<QJsonObject> deleteAccount();
+
+    // Signs out locally: revokes the refresh token when one is stored (its failure
+    // is only logged), clears the 401 hook, the token store and the account figures.
+    static QCoro::Task<> logout();
+    static QCoro::Task<> refreshCreditsIfLoggedIn();
+    // Stores the text values of a sign-in reply ("email", "max_credits", ...).
+    static void saveUserInfoToApiService(const QJsonObject &info);
+
+    // Run on a 401 of an authenticated request before it is repeated once.
+    static std::function<QCoro::Task<>()> onUnauthorized;
+
+    // The account figures; empty until the back-end reports them and after logout.
+    static std::optional<qint64> maxCredits;
+    static std::optional<qint64> availableCredits;
+    static std::optional<QString> email;
+    static std::optional<QString> firstName;
+    static std::optional<QString> lastName;
+    static std::optional<qint64> nextBillingDate;
+    static std::optional<qint64> maxRecordingMinutes;
+    static std::optional<qint64> minutesPerMonth;
+
+    static QString defaultBaseUrl();
+    // Where clients made without an address send their requests; tests point it at a fake.
+    static void setDefaultBaseUrl(QString baseUrl);
+
+private:
+    QCoro::Task<QJsonObject> makeRequestWithRetry(ApiMethod method, QString path, QJsonValue body, bool useAuth,
+                                                  bool isRetry);
+    QCoro::Task<> revokeRefreshToken(QString refreshToken);
+
+    QString m_baseUrl;
+};

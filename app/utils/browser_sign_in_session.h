@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+// The desktop's stand-in for a web-authentication session: opens the sign-in
+// page in the default browser and waits for the back-end's redirect to the
+// app's callback scheme, which reaches the program as a deep link. A callback
+// is taken only while a session waits, and only once.
+class BrowserSignInSession
+{
+public:
+    using UrlOpener = std::function<bool(const QUrl &url)>;
+
+    static constexpr std::chrono::seconds timeLimit{300};
+
+    // Completes with the callback link; fails when the browser cannot be opened,
+    // the time limit passes or the session is cancelled. A new session cancels
+    // one that still waits.
+    static QCoro::Task<QUrl> authenticate(QUrl page);
+    static bool isWaiting();
+    static void cancel();
+
+    // How the page is opened; tests record it instead of starting a browser.
+    // nullptr restores the default browser.
+    static void setUrlOpener(UrlOpener opener);
+};

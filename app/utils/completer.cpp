@@ -1,0 +1,34 @@
+#include "app/utils/completer.h"
+
+#include <QCoro/QCoroSignal>
+
+void Completer::complete()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    emit done();
+}
+
+void Completer::fail(std::exception_ptr error)
+{
+    if (m_done)
+        return;
+    m_error = std::move(error);
+    m_done = true;
+    emit done();
+}
+
+QCoro::Task<> Completer::settled()
+{
+    if (!m_done)
+        co_await qCoro(this, &Completer::done);
+}
+
+QCoro::Task<> Completer::wait()
+{
+    if (!m_done)
+        co_await qCoro(this, &Completer::done);
+    if (m_error)
+        std::rethrow_exception(m_error);
+}
