@@ -3,6 +3,7 @@
 #include "app/utils/auth_token_manager.h"
 #include "app/utils/crash_report_capture.h"
 #include "app/utils/json_fields.h"
+#include "app/utils/package_version.h"
 #include "app/utils/service_clock.h"
 #include "build_config.h"
 #include "platform/device_info.h"
@@ -98,7 +99,7 @@ void ApiService::setDefaultBaseUrl(QString baseUrl)
 QString ApiService::userAgent()
 {
     return QStringLiteral("Murmelo-") + platform::device::platformName() + QLatin1Char('/')
-           + platform::device::appVersion();
+           + PackageVersion::cachedVersion.value_or(PackageVersion::unknownVersion);
 }
 
 QMap<QString, QString> ApiService::headers()

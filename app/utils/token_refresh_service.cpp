@@ -416,6 +416,9 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
 
 QCoro::Task<> TokenRefreshService::handleTokenFailure()
 {
+    // With the sign-in gone there is nothing left to check; the next sign-in
+    // starts the timer again. Left running, every tick would ask for the login anew.
+    stopAutoRefresh();
     std::exception_ptr failure;
     try {
         co_await AuthTokenManager::clearTokens();

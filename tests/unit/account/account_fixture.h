@@ -11,6 +11,8 @@
 #include "support/coro.h"
 
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTest>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <memory>
@@ -73,6 +75,16 @@ protected:
         update.refreshToken = refresh;
         update.refreshTokenExpiresAt = clock.now().addSecs(refreshSeconds);
         runTask(AuthTokenManager::setTokens(update));
+    }
+
+    // An address where nobody listens: every request fails to connect.
+    static QString closedPortUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
     }
 
     static QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
