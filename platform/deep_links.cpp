@@ -85,20 +85,24 @@ bool DeepLinks::forwardToRunningInstance(const QUrl &link, const QString &socket
 bool DeepLinks::listen(const QString &socketPath)
 {
     close();
+    {
+        // Another instance answering there keeps its socket: listening would
+        // replace its socket file and cut it off from later starts.
+        QLocalSocket probe;
+        probe.connectToServer(socketPath);
+        if (probe.waitForConnected(handOffWaitMs)) {
+            probe.abort();
+            consoleLog(QStringLiteral("Another instance receives the deep links"));
+            return false;
+        }
+    }
+    // What is left there belongs to a program that ended.
+    QLocalServer::removeServer(socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &DeepLinks::acceptConnection);
     if (m_server->listen(socketPath))
         return true;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath);
-        const bool someoneListens = probe.waitForConnected(handOffWaitMs);
-        probe.abort();
-        // A socket file left by a program that ended is taken over.
-        if (!someoneListens && QLocalServer::removeServer(socketPath) && m_server->listen(socketPath))
-            return true;
-    }
     consoleLog(QStringLiteral("Cannot listen for deep links: ") + m_server->errorString());
     delete m_server;
     m_server = nullptr;

@@ -7,7 +7,8 @@
 #include "platform/detached.h"
 #include "platform/exception.h"
 
-#include <QDesktopServices>
+#include "platform/url_opener.h"
+
 #include <memory>
 
 namespace {
@@ -35,9 +36,15 @@ State &state()
 
 bool openInBrowser(const QUrl &url)
 {
+    // Only web pages: the opener also takes mailto, which a sign-in never uses.
     if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
         return false;
-    return QDesktopServices::openUrl(url);
+    try {
+        platform::openUrl(url.toString(QUrl::FullyEncoded));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
 }
 
 void takeCallback(const QUrl &link)

@@ -76,12 +76,14 @@ TEST_F(ApiServiceTest, EveryEndpointSendsItsMethodPathHeadersAndBody)
         EXPECT_EQ(request.header("User-Agent"), "Murmelo-linux/1.2.0");
         EXPECT_EQ(request.header("Content-Type"), "application/json; charset=UTF-8");
         EXPECT_EQ(request.hasHeader("Authorization"), c.authorized);
-        if (c.authorized)
+        if (c.authorized) {
             EXPECT_EQ(request.header("Authorization"), "Bearer access-abc");
-        if (!c.body.isEmpty())
+        }
+        if (!c.body.isEmpty()) {
             EXPECT_EQ(QJsonDocument::fromJson(request.body), QJsonDocument::fromJson(c.body));
-        else
+        } else {
             EXPECT_TRUE(request.body.isEmpty());
+        }
     }
 }
 
@@ -167,7 +169,7 @@ TEST_F(ApiServiceTest, A401WithoutTheHookOrOnAPlainRequestIsAStatusFailure)
 
 TEST_F(ApiServiceTest, RepliesThatAreNotJsonObjectsFail)
 {
-    for (const QByteArray body : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray("")}) {
+    for (const QByteArray &body : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray("")}) {
         SCOPED_TRACE(body.constData());
         server.on("GET", QStringLiteral("/api/v1/auth/user"), ScriptedResponse::text(200, body));
         ApiService api;
@@ -230,9 +232,10 @@ TEST_F(ApiServiceTest, LogoutRevokesAStoredRefreshTokenAndClearsEverything)
 
         const auto revokes = server.requests("POST", QStringLiteral("/api/v1/auth/user/refresh_token_revoke/"));
         ASSERT_EQ(revokes.size(), withToken ? 1 : 0);
-        if (withToken)
+        if (withToken) {
             EXPECT_EQ(bodyOf(revokes.first()).value(QStringLiteral("refresh_token")).toString(),
                       QStringLiteral("refresh-1"));
+        }
         EXPECT_TRUE(keyring->items().isEmpty());
         EXPECT_FALSE(ApiService::onUnauthorized);
         EXPECT_EQ(ApiService::availableCredits, std::nullopt);

@@ -99,8 +99,9 @@ TEST_F(CloudTranscriptionTest, SendsOnlyTheFieldsThatSayMoreThanTheDefaultsThenT
         EXPECT_EQ(file.fileName, QStringLiteral("recording_1_pcm16.wav"));
         EXPECT_EQ(file.contentType, QStringLiteral("audio/wav"));
         EXPECT_EQ(file.data, "RIFF-audio-bytes");
-        if (c.prompt && !c.prompt->isEmpty())
+        if (c.prompt && !c.prompt->isEmpty()) {
             EXPECT_EQ(request.parts.at(names.indexOf(QStringLiteral("prompt"))).data, c.prompt->toUtf8());
+        }
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(CloudTranscriptionTest, UsageLowersAKnownBalanceAndNeverCostsTheText)
 
 TEST_F(CloudTranscriptionTest, AReplyWithoutTextFails)
 {
-    for (const QByteArray reply : {QByteArray("{}"), QByteArray(R"({"text":null})"), QByteArray(R"({"text":5})"),
+    for (const QByteArray &reply : {QByteArray("{}"), QByteArray(R"({"text":null})"), QByteArray(R"({"text":5})"),
                                    QByteArray("not json")}) {
         SCOPED_TRACE(reply.constData());
         server.on("POST", transcribePath, ScriptedResponse::text(200, reply));
