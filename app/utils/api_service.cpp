@@ -1,7 +1,7 @@
 #include "app/utils/api_service.h"
 
 #include "app/utils/auth_token_manager.h"
-#include "app/utils/crash_report_capture.h"
+#include "app/utils/crash_report_client.h"
 #include "app/utils/json_fields.h"
 #include "app/utils/package_version.h"
 #include "app/utils/service_clock.h"
@@ -184,7 +184,7 @@ QCoro::Task<QJsonObject> ApiService::makeRequestWithRetry(ApiMethod method, QStr
 
     ApiClientException failure(QStringLiteral("Status code is ") + QString::number(response.status), url);
     if (response.status >= 500)
-        captureCrashReport(failure);
+        CrashReportClient::instance().captureException(std::make_exception_ptr(failure));
     throw failure;
 }
 

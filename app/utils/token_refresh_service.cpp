@@ -3,7 +3,7 @@
 #include "app/utils/api_service.h"
 #include "app/utils/auth_token_manager.h"
 #include "app/utils/completer.h"
-#include "app/utils/crash_report_capture.h"
+#include "app/utils/crash_report_client.h"
 #include "app/utils/json_fields.h"
 #include "app/utils/service_clock.h"
 #include "platform/clock.h"
@@ -356,7 +356,7 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
         co_await handleTokenFailure();
     } else {
         platform::debugLog(QStringLiteral("Network/temporary error, will retry on next check"));
-        captureCrashReport(failure);
+        CrashReportClient::instance().captureException(failure);
     }
     s.refreshing = false;
     if (s.accessRefresh == completer)
@@ -400,7 +400,7 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
 
     if (failure) {
         platform::debugLog(QStringLiteral("Failed to refresh refresh token: ") + errorText(failure));
-        captureCrashReport(failure);
+        CrashReportClient::instance().captureException(failure);
         // The current refresh token stays good until the back-end refuses it, so
         // only a refusal (or no token at all) ends the sign-in; a lost connection,
         // a server error or a locked keyring leave it for the next check.

@@ -1,5 +1,6 @@
 #include "account_fixture.h"
 
+#include "app/utils/crash_report_client.h"
 #include "platform/device_info.h"
 #include "platform/http_client.h"
 
@@ -81,7 +82,12 @@ TEST_F(TokenRefreshTest, ConnectionFailuresAreTriedThreeTimesAndKeepTheSignIn)
     clock.setAutoAdvance(true);
     signIn(QStringLiteral("old"), -10, QStringLiteral("refresh-1"), 86400);
     TokenRefreshService::setBackendUrl(closedPortUrl());
+    int reports = 0;
+    CrashReportClient::instance().start(CrashReportOptions{.serviceUrl = QStringLiteral("https://reports.example/1")},
+                                        [&reports](const QString &, const QJsonObject &) { ++reports; });
     EXPECT_THROW(runTask(TokenRefreshService::refreshAccessToken()), platform::HttpException);
+    CrashReportClient::instance().start(CrashReportOptions{}, {});
+    EXPECT_EQ(reports, 1);
     EXPECT_EQ(clock.sleeps(), (QList<std::chrono::milliseconds>{4000ms, 8000ms})) << "three attempts";
     EXPECT_EQ(storedRefreshToken(), QStringLiteral("refresh-1"));
     EXPECT_EQ(loginRequests, 0);
