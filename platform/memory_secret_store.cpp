@@ -33,7 +33,8 @@ QCoro::Task<> MemorySecretStore::remove(QString key)
 QCoro::Task<QMap<QString, QString>> MemorySecretStore::readAll()
 {
     throwIfLocked();
-    co_return m_items;
+    // Copied: QCoro moves from an lvalue handed to co_return.
+    co_return QMap<QString, QString>(m_items);
 }
 
 QCoro::Task<> MemorySecretStore::removeAll()

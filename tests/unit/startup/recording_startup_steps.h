@@ -39,7 +39,7 @@ public:
     QCoro::Task<ExtraWindowIdentity> currentWindow() override
     {
         calls.append("current window");
-        co_return window;
+        co_return ExtraWindowIdentity(window);
     }
     void runWelcome() override { calls.append("welcome"); }
     QCoro::Task<> prepareModePickerWindow() override { return record("prepare mode picker"); }
