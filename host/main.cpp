@@ -1,4 +1,5 @@
 #include "platform/app_entry.h"
+#include "platform/deep_links.h"
 #include "platform/engine.h"
 #include "platform/multi_window.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmelo"));
     QApplication::setOrganizationName(QStringLiteral("Murmelo"));
+    // A start that only carries a sign-in link hands it to the running instance.
+    if (platform::DeepLinks::handleStart(QApplication::arguments()))
+        return 0;
     // Murmelo lives in the tray: closing its window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     const QIcon icon(QStringLiteral(":/assets/microphone.svg"));

@@ -1,4 +1,5 @@
 #include "app/local_engine/local_transcription_worker.h"
+#include "platform/signal_awaiter.h"
 
 #include "app/local_engine/model_corrupted_exception.h"
 #include "app/local_engine/transcription_worker_process.h"
@@ -61,7 +62,8 @@ QCoro::Task<> LocalTranscriptionWorker::acquire()
 {
     QPointer self(this);
     while (m_busy) {
-        co_await qCoro(this, &LocalTranscriptionWorker::released);
+        auto signal = platform::nextSignal(this, &LocalTranscriptionWorker::released);
+        co_await signal;
         if (!self)
             throw Exception(QStringLiteral("The local transcription worker was closed"));
     }

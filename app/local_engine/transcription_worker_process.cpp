@@ -1,4 +1,5 @@
 #include "app/local_engine/transcription_worker_process.h"
+#include "platform/signal_awaiter.h"
 
 #include "engine/wire_format.h"
 #include "platform/exception.h"
@@ -77,7 +78,8 @@ QCoro::Task<TranscriptionWorkerResponse> TranscriptionWorkerProcess::nextReply()
 {
     QPointer self(this);
     while (m_replies.empty() && !m_stopReason) {
-        co_await qCoro(this, &TranscriptionWorkerProcess::changed);
+        auto signal = platform::nextSignal(this, &TranscriptionWorkerProcess::changed);
+        co_await signal;
         if (!self)
             throw Exception(QStringLiteral("The local transcription engine was closed"));
     }

@@ -1,4 +1,5 @@
 #include "app/utils/completer.h"
+#include "platform/signal_awaiter.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -21,14 +22,18 @@ void Completer::fail(std::exception_ptr error)
 
 QCoro::Task<> Completer::settled()
 {
-    if (!m_done)
-        co_await qCoro(this, &Completer::done);
+    if (!m_done) {
+        auto signal = platform::nextSignal(this, &Completer::done);
+        co_await signal;
+    }
 }
 
 QCoro::Task<> Completer::wait()
 {
-    if (!m_done)
-        co_await qCoro(this, &Completer::done);
+    if (!m_done) {
+        auto signal = platform::nextSignal(this, &Completer::done);
+        co_await signal;
+    }
     if (m_error)
         std::rethrow_exception(m_error);
 }

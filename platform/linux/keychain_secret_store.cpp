@@ -1,4 +1,5 @@
 #include "platform/linux/keychain_secret_store.h"
+#include "platform/signal_awaiter.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
@@ -38,8 +39,10 @@ QCoro::Task<> run(QKeychain::Job *job)
     bool finished = false;
     QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
-    if (!finished)
-        co_await qCoro(job, &QKeychain::Job::finished);
+    if (!finished) {
+        auto signal = platform::nextSignal(job, &QKeychain::Job::finished);
+        co_await signal;
+    }
 }
 
 // Every failure but a refused delete means the keyring cannot serve us now
@@ -65,8 +68,10 @@ QCoro::Task<bool> defaultCollectionLocked()
     if (!bus.isConnected())
         co_return false;
     QDBusPendingCallWatcher watcher(bus.asyncCall(get));
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!watcher.isFinished()) {
+        auto signal = platform::nextSignal(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await signal;
+    }
     const QDBusPendingReply<QDBusVariant> reply = watcher;
     co_return reply.isValid() && reply.value().variant().toBool();
 }

@@ -4,12 +4,14 @@
 
 #include <QList>
 #include <QObject>
+#include <coroutine>
 
 namespace fakes {
 
 // A clock the test moves. In manual mode (the default) sleepers wait until
-// advance() passes their deadline; in auto-advance mode every sleep returns at
-// once, moving the time forward and recording the requested delay.
+// advance() passes their deadline and are resumed directly, in deadline order;
+// in auto-advance mode every sleep returns at once, moving the time forward and
+// recording the requested delay.
 class FakeClock : public QObject, public platform::Clock
 {
     Q_OBJECT
@@ -27,16 +29,22 @@ public:
     void advance(std::chrono::milliseconds duration);
 
     const QList<std::chrono::milliseconds> &sleeps() const { return m_sleeps; }
-    int pendingSleepers() const { return m_pending; }
-
-signals:
-    void moved();
+    int pendingSleepers() const { return int(m_sleepers.size()); }
 
 private:
+    struct Sleeper
+    {
+        QDateTime deadline;
+        std::coroutine_handle<> handle;
+    };
+    struct SleepAwaiter;
+
+    void wakeDueSleepers();
+
     QDateTime m_now;
     bool m_autoAdvance = false;
     QList<std::chrono::milliseconds> m_sleeps;
-    int m_pending = 0;
+    QList<Sleeper> m_sleepers;
 };
 
 }

@@ -1,4 +1,5 @@
 #include "fakes/fake_http_server.h"
+#include "platform/signal_awaiter.h"
 #include "support/coro.h"
 #include "unit/http/named_case.h"
 
@@ -20,7 +21,8 @@ QCoro::Task<QByteArray> exchange(quint16 port, QByteArray raw)
     socket.connectToHost(QHostAddress::LocalHost, port);
     co_await qCoro(socket).waitForConnected();
     socket.write(raw);
-    co_await qCoro(&socket, &QTcpSocket::disconnected);
+    auto signal = platform::nextSignal(&socket, &QTcpSocket::disconnected);
+    co_await signal;
     co_return socket.readAll();
 }
 
