@@ -1,6 +1,8 @@
 #include "app/utils/app_state.h"
 
 #include "app/constants/preference_keys.h"
+#include "app/utils/api_service.h"
+#include "app/utils/token_refresh_service.h"
 #include "platform/exception.h"
 #include "platform/preferences.h"
 
@@ -24,4 +26,14 @@ QCoro::Task<> AppState::saveModelUnloadTimeout(int minutes)
 {
     co_await platform::Preferences::instance().setInt(prefkeys::modelUnloadTimeout.key(), minutes);
     modelUnloadTimeoutMinutes = minutes;
+}
+
+QCoro::Task<> AppState::performLogout(std::function<void()> onDone)
+{
+    TokenRefreshService::stopAutoRefresh();
+    auto logout = ApiService::logout();
+    co_await logout;
+    isLoggedIn = false;
+    if (onDone)
+        onDone();
 }

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Process-wide state of one engine; the values that matter across windows live
@@ -21,4 +22,9 @@ public:
     // kind fails the operation and leaves the minutes as they were.
     static QCoro::Task<> loadModelUnloadTimeout();
     static QCoro::Task<> saveModelUnloadTimeout(int minutes);
+
+    // Signs out: stops the periodic token check, signs out at the back-end
+    // (which drops the tokens and the account data), marks the engine signed
+    // out, then starts `onDone` without waiting for it.
+    static QCoro::Task<> performLogout(std::function<void()> onDone);
 };

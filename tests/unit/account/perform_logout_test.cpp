@@ -1,0 +1,42 @@
+#include "account_fixture.h"
+#include "app/utils/app_state.h"
+
+using fakes::ScriptedResponse;
+
+class PerformLogoutTest : public AccountTest
+{
+};
+
+// Signing out from the tray or the account page: the check stops, the back-end
+// revokes the refresh token, everything cached goes, and the callback runs
+// last, with or without a stored refresh token.
+TEST_F(PerformLogoutTest, StopsTheCheckSignsOutAndThenCallsBack)
+{
+    server.on("POST", QStringLiteral("/api/v1/auth/user/refresh_token_revoke/"), ScriptedResponse::json(200, "{}"));
+    for (const bool withToken : {true, false}) {
+        SCOPED_TRACE(withToken);
+        server.clearRequests();
+        if (withToken)
+            signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);
+        AppState::isLoggedIn = true;
+        ApiService::availableCredits = 12;
+        TokenRefreshService::startAutoRefresh();
+        ASSERT_TRUE(TokenRefreshService::isAutoRefreshRunning());
+
+        bool loggedInWhenCalledBack = true;
+        int callbacks = 0;
+        runTask(AppState::performLogout([&] {
+            loggedInWhenCalledBack = AppState::isLoggedIn;
+            ++callbacks;
+        }));
+
+        EXPECT_FALSE(TokenRefreshService::isAutoRefreshRunning());
+        EXPECT_EQ(server.requests("POST", QStringLiteral("/api/v1/auth/user/refresh_token_revoke/")).size(),
+                  withToken ? 1 : 0);
+        EXPECT_TRUE(keyring->items().isEmpty());
+        EXPECT_EQ(ApiService::availableCredits, std::nullopt);
+        EXPECT_FALSE(AppState::isLoggedIn);
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_FALSE(loggedInWhenCalledBack);
+    }
+}
