@@ -17,11 +17,13 @@ TEST_F(PerformLogoutTest, StopsTheCheckSignsOutAndThenCallsBack)
         SCOPED_TRACE(withToken);
         server.clearRequests();
         if (withToken)
-            signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);
+            signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 30 * 86400);
         AppState::isLoggedIn = true;
         ApiService::availableCredits = 12;
         TokenRefreshService::startAutoRefresh();
-        ASSERT_TRUE(TokenRefreshService::isAutoRefreshRunning());
+        // Without a refresh token the first check has already stopped it.
+        if (withToken)
+            ASSERT_TRUE(TokenRefreshService::isAutoRefreshRunning());
 
         bool loggedInWhenCalledBack = true;
         int callbacks = 0;
