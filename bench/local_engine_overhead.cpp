@@ -1,5 +1,5 @@
-#include "app/local_engine/local_transcription_worker.h"
-#include "app/utils/local_models.h"
+#include "app/transcription/local/local_transcription_worker.h"
+#include "app/transcription/local/local_models.h"
 #include "platform/clock.h"
 #include "tests/support/coro.h"
 

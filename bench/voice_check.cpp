@@ -2,9 +2,9 @@
 // done between the end of a dictation and its upload. Target: at least 2000x
 // real time (300 s in 150 ms or less) with extra memory of at most twice the
 // recording's size.
-#include "app/utils/audio_converter.h"
-#include "app/utils/sound_file.h"
-#include "app/utils/voice_detector.h"
+#include "app/audio/audio_converter.h"
+#include "app/audio/sound_file.h"
+#include "app/audio/voice_detector.h"
 
 #include <QFile>
 #include <QFileInfo>

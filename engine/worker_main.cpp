@@ -1,4 +1,4 @@
-#include "app/local_engine/transcription_worker_entry_point.h"
+#include "app/transcription/local/transcription_worker_entry_point.h"
 
 #include <QCoreApplication>
 

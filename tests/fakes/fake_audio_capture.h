@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/audio_capture.h"
+#include "app/audio/audio_capture.h"
 #include "platform/exception.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/utils/auth_token_manager.h"
+#include "app/account/auth_token_manager.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "support/coro.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/utils/audio_device.h"
-#include "app/utils/input_device_manager.h"
+#include "app/audio/audio_device.h"
+#include "app/audio/input_device_manager.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

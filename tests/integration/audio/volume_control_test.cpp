@@ -1,6 +1,6 @@
-#include "app/utils/pactl_input_volume.h"
-#include "app/utils/qt_audio_capture.h"
-#include "app/utils/volume_controller.h"
+#include "app/audio/pactl_input_volume.h"
+#include "app/audio/qt_audio_capture.h"
+#include "app/audio/volume_controller.h"
 #include "pulse_test_support.h"
 #include "support/coro.h"
 

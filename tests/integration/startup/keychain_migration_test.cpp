@@ -1,4 +1,4 @@
-#include "app/utils/migrations/migration_v112.h"
+#include "app/startup/migrations/migration_v112.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "support/coro.h"
 

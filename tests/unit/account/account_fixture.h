@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/utils/api_service.h"
-#include "app/utils/auth_token_manager.h"
-#include "app/utils/browser_sign_in_session.h"
-#include "app/utils/service_clock.h"
-#include "app/utils/token_refresh_service.h"
+#include "app/account/api_service.h"
+#include "app/account/auth_token_manager.h"
+#include "app/account/browser_sign_in_session.h"
+#include "app/support/service_clock.h"
+#include "app/account/token_refresh_service.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_http_server.h"
 #include "platform/secret_store.h"

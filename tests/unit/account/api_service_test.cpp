@@ -1,6 +1,6 @@
 #include "account_fixture.h"
 
-#include "app/utils/package_version.h"
+#include "app/startup/package_version.h"
 #include "platform/http_client.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "account_fixture.h"
 
-#include "app/utils/oauth_web_auth2_login.h"
+#include "app/account/browser_redirect_sign_in.h"
 #include "platform/deep_links.h"
 
 namespace {

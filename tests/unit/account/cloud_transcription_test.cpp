@@ -1,8 +1,8 @@
 #include "account_fixture.h"
 
-#include "app/utils/ai_service.h"
-#include "app/utils/cloud_transcription_exceptions.h"
-#include "app/utils/package_version.h"
+#include "app/transcription/cloud/ai_service.h"
+#include "app/transcription/cloud/cloud_transcription_exceptions.h"
+#include "app/startup/package_version.h"
 #include "platform/http_client.h"
 
 #include <QFile>

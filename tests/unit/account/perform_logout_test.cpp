@@ -1,5 +1,5 @@
 #include "account_fixture.h"
-#include "app/utils/app_state.h"
+#include "app/startup/app_state.h"
 
 using fakes::ScriptedResponse;
 

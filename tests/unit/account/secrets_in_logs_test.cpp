@@ -1,8 +1,8 @@
 #include "account_fixture.h"
 
-#include "app/utils/ai_service.h"
-#include "app/utils/oauth_deep_link_login.h"
-#include "app/utils/oauth_web_auth2_login.h"
+#include "app/transcription/cloud/ai_service.h"
+#include "app/account/deep_link_sign_in.h"
+#include "app/account/browser_redirect_sign_in.h"
 #include "platform/deep_links.h"
 #include "platform/log.h"
 

@@ -1,6 +1,6 @@
 #include "account_fixture.h"
 
-#include "app/utils/crash_report_client.h"
+#include "app/crash_reports/crash_report_client.h"
 #include "platform/device_info.h"
 #include "platform/http_client.h"
 

@@ -1,7 +1,7 @@
-#include "app/utils/level_stream.h"
-#include "app/widgets/amplitude_painter.h"
-#include "app/widgets/amplitude_visualizer.h"
-#include "app/widgets/amplitude_visualizer_state.h"
+#include "app/audio/level_stream.h"
+#include "app/ui/widgets/amplitude_painter.h"
+#include "app/ui/widgets/amplitude_visualizer.h"
+#include "app/ui/widgets/amplitude_visualizer_state.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/utils/audio_converter.h"
+#include "app/audio/audio_converter.h"
 #include "test_audio.h"
 #include "support/coro.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/input_volume_command.h"
+#include "app/audio/input_volume_command.h"
 
 #include <QCoro/QCoroTimer>
 #include <QList>

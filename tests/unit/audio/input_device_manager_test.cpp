@@ -1,5 +1,5 @@
-#include "app/constants/preference_keys.h"
-#include "app/utils/input_device_manager.h"
+#include "app/support/preference_keys.h"
+#include "app/audio/input_device_manager.h"
 #include "fakes/fake_audio_capture.h"
 #include "platform/preferences.h"
 #include "support/coro.h"

@@ -1,4 +1,4 @@
-#include "app/utils/sample_ring_buffer.h"
+#include "app/audio/sample_ring_buffer.h"
 
 #include <gtest/gtest.h>
 #include <thread>

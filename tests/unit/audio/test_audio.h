@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/sound_file.h"
+#include "app/audio/sound_file.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/utils/voice_detector.h"
+#include "app/audio/voice_detector.h"
 #include "platform/exception.h"
 #include "test_audio.h"
 #include "support/coro.h"

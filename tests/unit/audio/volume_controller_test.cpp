@@ -1,4 +1,4 @@
-#include "app/utils/volume_controller.h"
+#include "app/audio/volume_controller.h"
 #include "fake_input_volume_command.h"
 #include "platform/method_channel.h"
 #include "platform/platform_exception.h"

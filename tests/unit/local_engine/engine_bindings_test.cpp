@@ -1,6 +1,6 @@
-#include "app/engine_bindings/engine_bindings.h"
-#include "app/engine_bindings/engine_bindings_api.h"
-#include "app/engine_bindings/engine_bindings_errors.h"
+#include "app/transcription/local/engine_bindings.h"
+#include "app/transcription/local/engine_bindings_api.h"
+#include "app/transcription/local/engine_bindings_errors.h"
 #include "local_engine_fixture.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "app/utils/local_models.h"
-#include "app/utils/local_transcription_service.h"
+#include "app/transcription/local/local_models.h"
+#include "app/transcription/local/local_transcription_service.h"
 #include "fakes/fake_http_server.h"
 #include "local_engine_fixture.h"
 #include "platform/folders.h"

@@ -1,4 +1,4 @@
-#include "app/local_engine/transcription_worker_messages.h"
+#include "app/transcription/local/transcription_worker_messages.h"
 #include "engine/wire_format.h"
 
 #include <QList>

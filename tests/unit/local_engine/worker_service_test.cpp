@@ -1,6 +1,6 @@
-#include "app/local_engine/transcription_worker_entry_point.h"
-#include "app/local_engine/transcription_worker_messages.h"
-#include "app/local_engine/worker_local_transcription_service.h"
+#include "app/transcription/local/transcription_worker_entry_point.h"
+#include "app/transcription/local/transcription_worker_messages.h"
+#include "app/transcription/local/worker_local_transcription_service.h"
 #include "local_engine_fixture.h"
 #include "platform/exception.h"
 

@@ -1,6 +1,6 @@
-#include "app/constants/preference_keys.h"
-#include "app/utils/active_mode_manager.h"
-#include "app/utils/mode_storage.h"
+#include "app/support/preference_keys.h"
+#include "app/modes/active_mode_manager.h"
+#include "app/modes/mode_storage.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
 

@@ -1,5 +1,5 @@
-#include "app/models/mode.h"
-#include "app/utils/mode_storage.h"
+#include "app/modes/mode.h"
+#include "app/modes/mode_storage.h"
 #include "platform/exception.h"
 
 #include <gtest/gtest.h>

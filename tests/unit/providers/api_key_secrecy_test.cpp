@@ -1,4 +1,4 @@
-#include "app/services/transcription/transcription_provider_exception.h"
+#include "app/transcription/providers/transcription_provider_exception.h"
 #include "platform/log.h"
 #include "provider_test_fixture.h"
 

@@ -1,7 +1,7 @@
-#include "app/models/provider_json.h"
-#include "app/services/transcription/deepgram_provider.h"
-#include "app/services/transcription/file_system_exception.h"
-#include "app/services/transcription/transcription_provider_exception.h"
+#include "app/transcription/providers/provider_json.h"
+#include "app/transcription/providers/deepgram_provider.h"
+#include "app/transcription/providers/file_system_exception.h"
+#include "app/transcription/providers/transcription_provider_exception.h"
 #include "provider_test_fixture.h"
 
 using fakes::ScriptedResponse;

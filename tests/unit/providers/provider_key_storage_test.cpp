@@ -1,4 +1,4 @@
-#include "app/utils/provider_key_storage.h"
+#include "app/transcription/providers/provider_key_storage.h"
 #include "counting_secret_store.h"
 #include "support/coro.h"
 

@@ -1,7 +1,7 @@
-#include "app/models/provider.h"
-#include "app/models/provider_json.h"
-#include "app/models/provider_model.h"
-#include "app/models/provider_predefined_models.h"
+#include "app/transcription/providers/provider.h"
+#include "app/transcription/providers/provider_json.h"
+#include "app/transcription/providers/provider_model.h"
+#include "app/transcription/providers/provider_predefined_models.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

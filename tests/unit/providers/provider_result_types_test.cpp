@@ -1,7 +1,7 @@
-#include "app/services/transcription/connection_test_result.h"
-#include "app/services/transcription/transcription_provider.h"
-#include "app/services/transcription/transcription_provider_exception.h"
-#include "app/services/transcription/transcription_provider_result.h"
+#include "app/transcription/providers/connection_test_result.h"
+#include "app/transcription/providers/transcription_provider.h"
+#include "app/transcription/providers/transcription_provider_exception.h"
+#include "app/transcription/providers/transcription_provider_result.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

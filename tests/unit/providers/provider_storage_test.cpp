@@ -1,4 +1,4 @@
-#include "app/utils/provider_storage.h"
+#include "app/transcription/providers/provider_storage.h"
 #include "platform/preferences.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"

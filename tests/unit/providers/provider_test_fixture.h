@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/models/provider.h"
-#include "app/models/provider_model.h"
-#include "app/services/transcription/provider_factory.h"
-#include "app/utils/provider_key_storage.h"
+#include "app/transcription/providers/provider.h"
+#include "app/transcription/providers/provider_model.h"
+#include "app/transcription/providers/provider_factory.h"
+#include "app/transcription/providers/provider_key_storage.h"
 #include "fakes/fake_http_server.h"
 #include "platform/secret_store.h"
 #include "support/coro.h"

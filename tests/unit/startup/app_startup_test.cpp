@@ -1,5 +1,5 @@
-#include "app/constants/preference_keys.h"
-#include "app/utils/app_startup.h"
+#include "app/support/preference_keys.h"
+#include "app/startup/app_startup.h"
 #include "platform/exception.h"
 #include "recording_startup_steps.h"
 #include "support/coro.h"

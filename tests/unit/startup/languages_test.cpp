@@ -1,7 +1,7 @@
-#include "app/constants/languages.h"
-#include "app/constants/preference_keys.h"
+#include "app/i18n/languages.h"
+#include "app/support/preference_keys.h"
 #include "app/i18n/locale_settings.h"
-#include "app/utils/locale.h"
+#include "app/i18n/interface_language.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
 

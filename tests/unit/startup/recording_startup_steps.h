@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/startup_steps.h"
+#include "app/startup/startup_steps.h"
 #include "fakes/fake_autostart.h"
 #include "platform/exception.h"
 

@@ -1,4 +1,4 @@
-#include "app/utils/migrations/version.h"
+#include "app/startup/migrations/version.h"
 #include "platform/exception.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,160 @@
+#include "app/audio/input_device_manager.h"
+
+#include "app/support/preference_keys.h"
+#include "app/audio/audio_capture.h"
+#include "platform/detached.h"
+#include "platform/exception.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+#include <QPointer>
+
+namespace {
+
+std::unique_ptr<InputDeviceManager> &sharedManager()
+{
+    static std::unique_ptr<InputDeviceManager> manager;
+    return manager;
+}
+
+QCoro::Task<> removeStoredChoice()
+{
+    auto &preferences = platform::Preferences::instance();
+    co_await preferences.remove(prefkeys::selectedInputDeviceId.key());
+    co_await preferences.remove(prefkeys::selectedInputDeviceLabel.key());
+}
+
+}
+
+InputDeviceManager::InputDeviceManager(AudioCapture &capture, QObject *parent) : QObject(parent), m_capture(capture)
+{
+    // A device that disappears (or a new one) is seen at once, not only at the next poll.
+    connect(&m_capture, &AudioCapture::devicesChanged, this, [this] {
+        platform::startDetached(refreshAvailableDevices(), QStringLiteral("Refreshing input devices"));
+    });
+}
+
+InputDeviceManager &InputDeviceManager::instance()
+{
+    auto &manager = sharedManager();
+    if (!manager)
+        manager = std::make_unique<InputDeviceManager>(AudioCapture::instance());
+    return *manager;
+}
+
+void InputDeviceManager::setInstance(std::unique_ptr<InputDeviceManager> manager)
+{
+    sharedManager() = std::move(manager);
+}
+
+QString InputDeviceManager::generateDeviceHash(const QString &label)
+{
+    quint32 hash = 0;
+    for (const char byte : label.toUtf8())
+        hash = (hash * 31u + static_cast<quint8>(byte)) & 0x7FFFFFFFu;
+    return QString::number(hash);
+}
+
+QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
+{
+    QPointer self(this);
+    QList<AudioDevice> devices;
+    QHash<QString, AudioDevice> byHash;
+    try {
+        for (const CaptureDevice &device : m_capture.listDevices()) {
+            AudioDevice entry{QString::number(device.number), device.name, generateDeviceHash(device.name)};
+            // The first device of a name wins.
+            if (byHash.contains(entry.hash))
+                continue;
+            byHash.insert(entry.hash, entry);
+            devices.append(entry);
+        }
+    } catch (...) {
+        platform::consoleLog(QStringLiteral("Error listing input devices: ") + currentExceptionText(std::current_exception()));
+        devices.clear();
+        byHash.clear();
+    }
+    m_availableDevices = devices;
+    m_devicesByHash = byHash;
+
+    if (m_selectedDevice && !m_devicesByHash.contains(m_selectedDevice->hash)) {
+        m_selectedDevice.reset();
+        co_await removeStoredChoice();
+        if (!self)
+            co_return;
+        platform::consoleLog(QStringLiteral("Selected device no longer available, switched to Auto"));
+    }
+    emit changed();
+}
+
+std::optional<AudioDevice> InputDeviceManager::getSelectedDevice()
+{
+    if (!m_selectedDevice)
+        return std::nullopt;
+    const auto found = m_devicesByHash.constFind(m_selectedDevice->hash);
+    if (found == m_devicesByHash.constEnd()) {
+        m_selectedDevice.reset();
+        return std::nullopt;
+    }
+    if (found->id != m_selectedDevice->id)
+        m_selectedDevice = *found;
+    return m_selectedDevice;
+}
+
+QCoro::Task<> InputDeviceManager::loadSelectedDevice()
+{
+    QPointer self(this);
+    bool failed = false;
+    try {
+        auto &preferences = platform::Preferences::instance();
+        const std::optional<QString> id = co_await preferences.getString(prefkeys::selectedInputDeviceId.key());
+        const std::optional<QString> label = co_await preferences.getString(prefkeys::selectedInputDeviceLabel.key());
+        if (!self)
+            co_return;
+        if (id && label) {
+            m_selectedDevice = AudioDevice{*id, *label, generateDeviceHash(*label)};
+            emit changed();
+        }
+    } catch (...) {
+        platform::consoleLog(QStringLiteral("Error loading selected device: ") + currentExceptionText(std::current_exception()));
+        failed = true;
+    }
+    if (failed && self) {
+        auto refresh = refreshAvailableDevices();
+        co_await refresh;
+    }
+}
+
+QCoro::Task<> InputDeviceManager::saveSelectedDevice(std::optional<AudioDevice> device)
+{
+    QPointer self(this);
+    m_selectedDevice = device;
+    try {
+        auto &preferences = platform::Preferences::instance();
+        if (device) {
+            co_await preferences.setString(prefkeys::selectedInputDeviceId.key(), device->id);
+            co_await preferences.setString(prefkeys::selectedInputDeviceLabel.key(), device->label);
+        } else {
+            co_await removeStoredChoice();
+        }
+    } catch (...) {
+        platform::consoleLog(QStringLiteral("Error saving selected device: ") + currentExceptionText(std::current_exception()));
+    }
+    if (self)
+        emit changed();
+}
+
+std::optional<QString> InputDeviceManager::getSelectedDeviceHash() const
+{
+    if (!m_selectedDevice)
+        return std::nullopt;
+    return m_selectedDevice->hash;
+}
+
+std::optional<AudioDevice> InputDeviceManager::getDeviceByHash(const QString &hash) const
+{
+    const auto found = m_devicesByHash.constFind(hash);
+    if (found == m_devicesByHash.constEnd())
+        return std::nullopt;
+    return *found;
+}

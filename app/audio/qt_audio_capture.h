@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/audio/audio_capture.h"
+#include "app/audio/sample_ring_buffer.h"
+#include "app/audio/sound_file.h"
+
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
+#include <optional>
+#include <vector>
+
+class CaptureWorker;
+
+// Captures through Qt Multimedia. The audio source runs on a thread of its own
+// whose callback only copies samples into a lock-free ring buffer; the UI
+// thread drains it every 20 ms, writes the WAV file and measures the level.
+class QtAudioCapture final : public AudioCapture
+{
+    Q_OBJECT
+
+public:
+    explicit QtAudioCapture(QObject *parent = nullptr);
+    ~QtAudioCapture() override;
+
+    QList<CaptureDevice> listDevices() override;
+    void start(int number, const QString &path) override;
+    void stop() override;
+    bool isRunning() const override { return m_file.has_value(); }
+    double levelDb() override;
+
+private:
+    void drain();
+
+    QMediaDevices m_mediaDevices;
+    SampleRingBuffer m_ring;
+    QThread m_thread;
+    CaptureWorker *m_worker;
+    QTimer m_drainTimer;
+    std::optional<SoundFile> m_file;
+    QString m_path;
+    std::vector<float> m_chunk;
+    float m_peakSinceReading = 0.0f;
+    bool m_samplesSinceReading = false;
+    double m_lastLevelDb = -160.0;
+};

@@ -1,0 +1,112 @@
+#include "app/startup/app_startup_steps.h"
+
+#include "app/crash_reports/crash_report_setup.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translation_provider.h"
+#include "app/crash_reports/crash_report_client.h"
+#include "app/i18n/interface_language.h"
+#include "app/startup/migrations/migration_manager.h"
+#include "app/startup/package_version.h"
+#include "app/ui/engine_window.h"
+#include "app/ui/main_app.h"
+#include "app/ui/placeholder_page.h"
+#include "platform/autostart.h"
+#include "platform/engine.h"
+#include "platform/exception.h"
+#include "platform/multi_window.h"
+#include "platform/window_control_widget.h"
+
+AppStartupSteps::AppStartupSteps(platform::Engine &engine, EngineWindow &window) : m_engine(&engine), m_window(&window)
+{
+}
+
+EngineWindow &AppStartupSteps::window() const
+{
+    if (!m_window)
+        throw Exception(QStringLiteral("The window closed during start-up"));
+    return *m_window;
+}
+
+QCoro::Task<> AppStartupSteps::setUpCrashReporting()
+{
+    co_await startCrashReporting();
+}
+
+QCoro::Task<> AppStartupSteps::loadSavedLocale()
+{
+    co_await locale::loadSavedLocale();
+}
+
+void AppStartupSteps::startWindowManager()
+{
+    platform::WidgetWindowControl::of(&window());
+}
+
+QCoro::Task<bool> AppStartupSteps::runMigrations()
+{
+    co_return co_await MigrationManager::runMigrations();
+}
+
+std::shared_ptr<platform::Autostart> AppStartupSteps::launchAtLogin()
+{
+    return platform::makeSystemAutostart();
+}
+
+QCoro::Task<QString> AppStartupSteps::appVersion()
+{
+    co_return co_await PackageVersion::getVersionAsync();
+}
+
+void AppStartupSteps::setCrashReportTags(QMap<QString, QString> tags)
+{
+    CrashReportClient &client = CrashReportClient::instance();
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        client.setTag(it.key(), it.value());
+}
+
+void AppStartupSteps::runRoot(QWidget *root)
+{
+    new TranslationProvider(LocaleSettings::instance(), root);
+    window().setRoot(root);
+}
+
+void AppStartupSteps::runMainRoot()
+{
+    QPointer<EngineWindow> target = m_window;
+    runRoot(new MainApp([target] {
+        if (!target)
+            throw Exception(QStringLiteral("The main window is gone"));
+        platform::WidgetWindowControl::of(target)->center(platform::CenterOn::PrimaryDisplay);
+    }));
+}
+
+QCoro::Task<ExtraWindowIdentity> AppStartupSteps::currentWindow()
+{
+    if (!m_engine)
+        throw Exception(QStringLiteral("The window closed during start-up"));
+    const platform::CurrentWindow current = platform::MultiWindow::instance().currentWindow(*m_engine);
+    co_return ExtraWindowIdentity{current.id, current.argument};
+}
+
+void AppStartupSteps::runWelcome()
+{
+    runRoot(new PlaceholderPage(QStringLiteral("WelcomeApp")));
+}
+
+QCoro::Task<> AppStartupSteps::prepareModePickerWindow()
+{
+    platform::WidgetWindowControl *control = platform::WidgetWindowControl::of(&window());
+    platform::WindowOptions options;
+    options.titleBarStyle = platform::TitleBarStyle::Hidden;
+    auto ready = control->waitUntilReadyToShow(options);
+    co_await ready;
+    control->setMaximizable(false);
+    control->setMinimizable(false);
+    control->setResizable(false);
+}
+
+void AppStartupSteps::runModePicker(QVariantMap arguments)
+{
+    Q_UNUSED(arguments);
+    runRoot(new PlaceholderPage(QStringLiteral("ModePickerApp")));
+}

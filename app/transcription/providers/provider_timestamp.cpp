@@ -1,0 +1,59 @@
+#include "app/transcription/providers/provider_timestamp.h"
+
+#include "app/transcription/providers/provider_json.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+ProviderTimestamp ProviderTimestamp::fromDateTime(const QDateTime &time)
+{
+    ProviderTimestamp stamp;
+    stamp.m_time = time.toLocalTime();
+    return stamp;
+}
+
+ProviderTimestamp ProviderTimestamp::parse(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        throw FormatException(QStringLiteral("Invalid date format"));
+
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    QString fraction = match.captured(7).left(6);
+    fraction = fraction.leftJustified(6, QLatin1Char('0'));
+    const int micros = fraction.toInt();
+    const QTime time(number(4), number(5), number(6), micros / 1000);
+    if (!date.isValid() || !time.isValid())
+        throw FormatException(QStringLiteral("Invalid date format"));
+
+    QDateTime moment;
+    if (match.capturedLength(8) == 0) {
+        moment = QDateTime(date, time, Qt::LocalTime);
+    } else {
+        int offsetSeconds = 0;
+        if (match.capturedLength(9) > 0) {
+            offsetSeconds = (number(10) * 60 + number(11)) * 60;
+            if (match.captured(9) == QLatin1String("-"))
+                offsetSeconds = -offsetSeconds;
+        }
+        moment = QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
+    }
+    if (!moment.isValid())
+        throw FormatException(QStringLiteral("Invalid date format"));
+
+    ProviderTimestamp stamp;
+    stamp.m_time = moment;
+    stamp.m_extraMicroseconds = micros % 1000;
+    return stamp;
+}
+
+QString ProviderTimestamp::toIsoString() const
+{
+    QString text = m_time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (m_extraMicroseconds != 0)
+        text += QStringLiteral("%1").arg(m_extraMicroseconds, 3, 10, QLatin1Char('0'));
+    return text;
+}

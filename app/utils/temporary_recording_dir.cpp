@@ -1,8 +1,0 @@
-#include "app/utils/temporary_recording_dir.h"
-
-#include "platform/folders.h"
-
-QCoro::Task<QString> getTemporaryRecordingDir()
-{
-    co_return platform::folders::recordings();
-}
