@@ -57,6 +57,7 @@ public:
 
     // Signs out locally: revokes the refresh token when one is stored (its failure
     // is only logged), clears the 401 hook, the token store and the account figures.
+    // A secret store that cannot be read or cleared fails it after all that is done.
     static QCoro::Task<> logout();
     static QCoro::Task<> refreshCreditsIfLoggedIn();
     // Stores the text values of a sign-in reply ("email", "max_credits", ...).

@@ -153,13 +153,23 @@ QCoro::Task<std::optional<QDateTime>> AuthTokenManager::getRefreshTokenExpiresAt
 
 QCoro::Task<> AuthTokenManager::clearTokens()
 {
+    // A locked keyring must not keep the engine signed in: every item is tried,
+    // the in-memory copy goes in any case, and the first failure is passed on.
     auto &store = platform::SecretStore::instance();
+    std::exception_ptr failure;
     for (const char *key : {accessTokenKey, refreshTokenKey, accessTokenExpiresAtKey, refreshTokenExpiresAtKey}) {
-        auto task = store.remove(QString::fromLatin1(key));
-        co_await task;
+        try {
+            auto task = store.remove(QString::fromLatin1(key));
+            co_await task;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     memory() = MemoryCopy{};
     notifyListeners(std::nullopt);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<bool> AuthTokenManager::hasValidAccessToken()

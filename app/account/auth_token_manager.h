@@ -35,6 +35,8 @@ public:
     static QCoro::Task<std::optional<QString>> getRefreshToken();
     static QCoro::Task<std::optional<QDateTime>> getAccessTokenExpiresAt();
     static QCoro::Task<std::optional<QDateTime>> getRefreshTokenExpiresAt();
+    // Forgets the tokens even when the secret store fails to delete them; that
+    // failure is passed on afterwards.
     static QCoro::Task<> clearTokens();
 
     static QCoro::Task<bool> hasValidAccessToken();
