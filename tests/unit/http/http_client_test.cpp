@@ -449,3 +449,48 @@ INSTANTIATE_TEST_SUITE_P(RetryFailures, HttpClientRetryFailure,
                          testing::Values(RetryFailureCase{"NotRetried", false, 1},
                                          RetryFailureCase{"RetriedUntilExhausted", true, 3}),
                          caseName);
+
+struct DroppedCase
+{
+    const char *name;
+    QByteArray method;
+    QByteArray body;         // raw bytes
+    bool fromFile;           // the body streamed from a file instead
+    bool multipart;
+};
+
+using HttpClientDropped = testing::TestWithParam<DroppedCase>;
+
+// The server reads the whole request, then closes without answering: the request
+// may well have been carried out, so the layer must not send it again by itself.
+TEST_P(HttpClientDropped, SendsARequestWithABodyOnceWhenTheServerDropsIt)
+{
+    const DroppedCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "recording.wav", patterned(70000));
+    FakeHttpServer server;
+    server.on(c.method, "/once", ScriptedResponse::dropped());
+    HttpRequest request;
+    request.method = c.method;
+    request.url = server.url("/once");
+    request.body = c.body;
+    if (c.fromFile)
+        request.bodyFile = path;
+    if (c.multipart)
+        request.multipart = {MultipartPart::field("model", "m"),
+                             MultipartPart::file("file", path, "recording.wav", "audio/wav")};
+
+    // A copy sent again would be recorded before its own drop reaches the client.
+    EXPECT_EQ(failureKind(request), Kind::Http);
+    EXPECT_EQ(server.requests(c.method, "/once").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dropped, HttpClientDropped,
+    testing::Values(DroppedCase{"JsonPost", "POST", R"({"refresh_token":"r1"})", false, false},
+                    DroppedCase{"EmptyPost", "POST", {}, false, false},
+                    DroppedCase{"MultipartPost", "POST", {}, false, true},
+                    DroppedCase{"FilePost", "POST", {}, true, false},
+                    DroppedCase{"Delete", "DELETE", {}, false, false},
+                    DroppedCase{"Put", "PUT", "x", false, false}),
+    caseName);
