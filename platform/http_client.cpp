@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/upload_stream.h"
 
+#include <QByteArrayList>
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -115,6 +116,10 @@ QJsonDocument HttpResponse::json() const
 namespace {
 
 constexpr int maxRedirects = 20;
+
+// Headers that carry a secret: they go to the origin that was asked, never on
+// to another one after a redirect.
+const QByteArrayList credentialHeaders{"Authorization", "Proxy-Authorization", "Cookie", "x-api-key"};
 
 // Owns a reply from the moment it exists: aborts it when still running and
 // lets the event loop delete it. A reply its manager already deleted is left alone.
@@ -314,8 +319,10 @@ std::optional<HttpException> failureOf(const QNetworkReply *reply, const QUrl &u
 // Turns the request into the next hop's request after a redirect to `target`.
 void followRedirect(HttpRequest &request, int status, const QUrl &target)
 {
-    if (!sameOrigin(target, request.url))
-        removeHeader(request.headers, "Authorization");
+    if (!sameOrigin(target, request.url)) {
+        for (const QByteArray &name : credentialHeaders)
+            removeHeader(request.headers, name);
+    }
     const bool toGet = (status == 303 && request.method != "HEAD")
         || ((status == 301 || status == 302) && request.method == "POST");
     if (toGet) {

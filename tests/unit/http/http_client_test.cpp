@@ -298,6 +298,8 @@ TEST_P(HttpClientRedirect, FollowsAndSendsAuthorizationOnlyToTheSameOrigin)
     request.method = c.method;
     request.url = origin.url("/start");
     request.setHeader("Authorization", "Bearer secret-token");
+    request.setHeader("X-Api-Key", "provider-key");
+    request.setHeader("Cookie", "session=s1");
     request.setHeader("X-Trace", "kept");
     request.body = c.method == "GET" ? QByteArray() : QByteArray("payload");
     const HttpResponse response = send(request);
@@ -306,7 +308,8 @@ TEST_P(HttpClientRedirect, FollowsAndSendsAuthorizationOnlyToTheSameOrigin)
     EXPECT_EQ(response.body, "arrived");
     const QList<fakes::RecordedRequest> arrived = target.requests(c.expectedMethod, "/final");
     ASSERT_EQ(arrived.size(), 1);
-    EXPECT_EQ(arrived.first().hasHeader("Authorization"), c.authorizationKept);
+    for (const char *credential : {"Authorization", "x-api-key", "Cookie"})
+        EXPECT_EQ(arrived.first().hasHeader(credential), c.authorizationKept) << credential;
     EXPECT_EQ(arrived.first().header("X-Trace"), "kept");
     EXPECT_EQ(arrived.first().body, c.bodyKept ? QByteArray("payload") : QByteArray());
 }
