@@ -169,7 +169,7 @@ QCoro::Task<QJsonObject> ApiService::makeRequestWithRetry(ApiMethod method, QStr
         if (!failure)
             co_return repeated;
         platform::debugLog(QStringLiteral("_makeRequestWithRetry failed: ") + errorText(failure));
-        throw ApiClientException(QStringLiteral("Authentication failed"), url);
+        throw ApiClientException::authenticationFailed(url);
     }
 
     if (response.status >= 200 && response.status < 300) {
@@ -182,7 +182,7 @@ QCoro::Task<QJsonObject> ApiService::makeRequestWithRetry(ApiMethod method, QStr
         co_return document.object();
     }
 
-    ApiClientException failure(QStringLiteral("Status code is ") + QString::number(response.status), url);
+    ApiClientException failure(response.status, url);
     if (response.status >= 500)
         CrashReportClient::instance().captureException(std::make_exception_ptr(failure));
     throw failure;

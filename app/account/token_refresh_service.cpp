@@ -515,18 +515,17 @@ bool TokenRefreshService::isAuthenticationError(std::exception_ptr error)
 {
     if (isKeychainLockedError(error))
         return false;
-    const QString text = errorText(error).toLower();
-    bool webClientFailure = false;
+    // Web failures go by their status and kind: their text holds addresses,
+    // whose port may well read "401".
     try {
         std::rethrow_exception(error);
-    } catch (const ApiClientException &) {
-        webClientFailure = true;
+    } catch (const ApiClientException &failure) {
+        return failure.isRefusal();
     } catch (const platform::HttpException &) {
-        webClientFailure = true;
+        return false;
     } catch (...) {
     }
-    if (webClientFailure && text.contains(QLatin1String("401")))
-        return true;
+    const QString text = errorText(error).toLower();
     return std::any_of(authenticationPhrases.cbegin(), authenticationPhrases.cend(),
                        [&](const QString &phrase) { return text.contains(phrase); });
 }

@@ -217,12 +217,14 @@ TEST_F(TokenRefreshTest, FailuresAreClassified)
     const Case cases[] = {
         {"locked keyring", std::make_exception_ptr(platform::SecretStoreUnavailableException(QStringLiteral("locked"))), true, false},
         {"keychain code", std::make_exception_ptr(Exception(QStringLiteral("OSStatus -25308"))), true, false},
-        {"status 401", std::make_exception_ptr(ApiClientException(QStringLiteral("Status code is 401"), url)), false, true},
-        {"authentication failed", std::make_exception_ptr(ApiClientException(QStringLiteral("Authentication failed"), url)), false, true},
+        {"status 401", std::make_exception_ptr(ApiClientException(401, url)), false, true},
+        {"authentication failed", std::make_exception_ptr(ApiClientException::authenticationFailed(url)), false, true},
         {"401 in a plain failure", std::make_exception_ptr(Exception(QStringLiteral("code 401"))), false, false},
         {"phrase", std::make_exception_ptr(Exception(QStringLiteral("Invalid Refresh Token"))), false, true},
-        {"status 503", std::make_exception_ptr(ApiClientException(QStringLiteral("Status code is 503"), url)), false, false},
+        {"status 503", std::make_exception_ptr(ApiClientException(503, url)), false, false},
+        {"status 503 on port 40123", std::make_exception_ptr(ApiClientException(503, QUrl("http://127.0.0.1:40123/x"))), false, false},
         {"socket", std::make_exception_ptr(platform::HttpException(platform::HttpException::Kind::Socket, QStringLiteral("Connection refused"))), false, false},
+        {"socket to port 4011", std::make_exception_ptr(platform::HttpException(platform::HttpException::Kind::Socket, QStringLiteral("Connection failed: http://127.0.0.1:4011/x unauthorized"))), false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
