@@ -90,20 +90,34 @@ std::optional<QDateTime> expiryFrom(const QJsonObject &reply)
     return std::nullopt;
 }
 
-QCoro::Task<> attemptAccessRefresh(QString refreshToken)
+enum class TokenKind { access, refresh };
+
+// One exchange of the refresh token at the back-end: ask for a new token of
+// `kind`, read it from the reply, store it with its expiry and tell the listeners.
+QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind)
 {
+    const bool access = kind == TokenKind::access;
     ApiService client(state().backendUrl);
-    auto request = client.refreshAccessToken(refreshToken);
+    auto request = access ? client.refreshAccessToken(refreshToken)
+                          : client.refreshRefreshToken(refreshToken, TokenRefreshService::getDeviceInfo());
     const QJsonObject reply = co_await request;
-    const std::optional<QString> accessToken = jsonfields::text(reply, QStringLiteral("access_token"));
-    if (!accessToken)
-        throw Exception(QStringLiteral("No access token in refresh response"));
+    const std::optional<QString> token =
+        jsonfields::text(reply, access ? QStringLiteral("access_token") : QStringLiteral("refresh_token"));
+    if (!token)
+        throw Exception(access ? QStringLiteral("No access token in refresh response")
+                               : QStringLiteral("No refresh token in refresh response"));
     AuthTokenManager::TokenUpdate update;
-    update.accessToken = accessToken;
-    update.accessTokenExpiresAt = expiryFrom(reply);
+    if (access) {
+        update.accessToken = token;
+        update.accessTokenExpiresAt = expiryFrom(reply);
+    } else {
+        update.refreshToken = token;
+        update.refreshTokenExpiresAt = expiryFrom(reply);
+    }
     auto store = AuthTokenManager::setTokens(update);
     co_await store;
-    platform::debugLog(QStringLiteral("Access token refreshed successfully"));
+    platform::debugLog(access ? QStringLiteral("Access token refreshed successfully")
+                              : QStringLiteral("Refresh token rotated successfully"));
     notifyRefreshListeners();
 }
 
@@ -333,7 +347,8 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
         if (!refreshToken || refreshToken->isEmpty())
             throw Exception(QStringLiteral("No refresh token available"));
         const QString token = *refreshToken;
-        auto retries = retryWithExponentialBackoff([token] { return attemptAccessRefresh(token); });
+        auto retries =
+            retryWithExponentialBackoff([token] { return exchangeRefreshToken(token, TokenKind::access); });
         co_await retries;
     } catch (...) {
         failure = std::current_exception();
@@ -381,19 +396,8 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
             noRefreshToken = true;
             throw Exception(QStringLiteral("No refresh token available"));
         }
-        ApiService client(s.backendUrl);
-        auto request = client.refreshRefreshToken(*refreshToken, getDeviceInfo());
-        const QJsonObject reply = co_await request;
-        const std::optional<QString> newToken = jsonfields::text(reply, QStringLiteral("refresh_token"));
-        if (!newToken)
-            throw Exception(QStringLiteral("No refresh token in refresh response"));
-        AuthTokenManager::TokenUpdate update;
-        update.refreshToken = newToken;
-        update.refreshTokenExpiresAt = expiryFrom(reply);
-        auto store = AuthTokenManager::setTokens(update);
-        co_await store;
-        platform::debugLog(QStringLiteral("Refresh token rotated successfully"));
-        notifyRefreshListeners();
+        auto exchange = exchangeRefreshToken(*refreshToken, TokenKind::refresh);
+        co_await exchange;
     } catch (...) {
         failure = std::current_exception();
     }
