@@ -29,6 +29,8 @@ public:
 
     static constexpr qint64 accessExpiringSoonSeconds = 900;
     static constexpr qint64 refreshExpiringSoonSeconds = 604800;
+    // The life of a refresh token whose issuer did not say (30 days).
+    static constexpr qint64 defaultRefreshLifetimeSeconds = 2592000;
 
     static QCoro::Task<> setTokens(TokenUpdate update);
     static QCoro::Task<std::optional<QString>> getAccessToken();

@@ -148,7 +148,7 @@ QCoro::Task<OAuthResult> OAuthWebAuth2Login::processTokens(QJsonObject reply)
         if (const auto refreshLifetime = jsonfields::integer(reply, QStringLiteral("refresh_token_expires_in")))
             update.refreshTokenExpiresAt = now.addSecs(*refreshLifetime);
         else if (refreshToken)
-            update.refreshTokenExpiresAt = now.addSecs(defaultRefreshLifetimeSeconds);
+            update.refreshTokenExpiresAt = now.addSecs(AuthTokenManager::defaultRefreshLifetimeSeconds);
         auto store = AuthTokenManager::setTokens(update);
         co_await store;
     } catch (...) {

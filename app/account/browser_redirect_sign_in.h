@@ -23,7 +23,6 @@ class OAuthWebAuth2Login
 public:
     static constexpr const char *callbackScheme = "murmelo-oauth";
     static constexpr const char *callbackHost = "callback";
-    static constexpr qint64 defaultRefreshLifetimeSeconds = 2592000;
 
     // "google-oauth2", "github", "apple-id".
     static QString providerPathName(OAuthProvider provider);

@@ -112,7 +112,9 @@ QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind)
         update.accessTokenExpiresAt = expiryFrom(reply);
     } else {
         update.refreshToken = token;
-        update.refreshTokenExpiresAt = expiryFrom(reply);
+        // Keeping the old token's expiry would end a valid sign-in early.
+        update.refreshTokenExpiresAt = expiryFrom(reply).value_or(
+            serviceClock().now().addSecs(AuthTokenManager::defaultRefreshLifetimeSeconds));
     }
     auto store = AuthTokenManager::setTokens(update);
     co_await store;

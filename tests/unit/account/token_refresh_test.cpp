@@ -105,6 +105,18 @@ TEST_F(TokenRefreshTest, ExpiryComesFromExpiresAtBeforeExpiresIn)
     EXPECT_EQ(ApiService::availableCredits, 12);
 }
 
+// A rotation reply without an expiry: the new token lives the default 30 days,
+// not the few days the old one had left.
+TEST_F(TokenRefreshTest, ARotationWithoutAnExpiryGivesTheNewTokenTheDefaultLifetime)
+{
+    signIn(QStringLiteral("a"), 3600, QStringLiteral("refresh-1"), 3 * 86400);
+    server.on("POST", rotationPath, ScriptedResponse::json(200, R"({"refresh_token":"refresh-2"})"));
+    runTask(TokenRefreshService::refreshRefreshToken());
+    EXPECT_EQ(storedRefreshToken(), QStringLiteral("refresh-2"));
+    EXPECT_EQ(runTask(AuthTokenManager::getRefreshTokenExpiresAt())->toSecsSinceEpoch(),
+              clock.now().addSecs(30 * 86400).toSecsSinceEpoch());
+}
+
 TEST_F(TokenRefreshTest, PeriodicCheckRefreshesThenRotatesNearTheirExpiries)
 {
     signIn(QStringLiteral("old"), 600, QStringLiteral("refresh-1"), 3 * 86400);
