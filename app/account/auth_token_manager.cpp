@@ -24,6 +24,12 @@ MemoryCopy &memory()
     return copy;
 }
 
+quint64 &clears()
+{
+    static quint64 count = 0;
+    return count;
+}
+
 QList<QPair<int, AuthTokenManager::TokenChangeListener>> &listeners()
 {
     static QList<QPair<int, AuthTokenManager::TokenChangeListener>> list;
@@ -151,8 +157,14 @@ QCoro::Task<std::optional<QDateTime>> AuthTokenManager::getRefreshTokenExpiresAt
     return readExpiry(QString::fromLatin1(refreshTokenExpiresAtKey), &memory().refreshExpiresAt);
 }
 
+quint64 AuthTokenManager::clearCount()
+{
+    return clears();
+}
+
 QCoro::Task<> AuthTokenManager::clearTokens()
 {
+    ++clears();
     // A locked keyring must not keep the engine signed in: every item is tried,
     // the in-memory copy goes in any case, and the first failure is passed on.
     auto &store = platform::SecretStore::instance();

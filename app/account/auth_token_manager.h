@@ -40,6 +40,9 @@ public:
     // Forgets the tokens even when the secret store fails to delete them; that
     // failure is passed on afterwards.
     static QCoro::Task<> clearTokens();
+    // Counts the calls of clearTokens (sign-outs); work begun under one count
+    // must not write tokens back under another.
+    static quint64 clearCount();
 
     static QCoro::Task<bool> hasValidAccessToken();
     static QCoro::Task<bool> hasValidRefreshToken();

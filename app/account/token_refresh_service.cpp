@@ -92,9 +92,25 @@ std::optional<QDateTime> expiryFrom(const QJsonObject &reply)
 
 enum class TokenKind { access, refresh };
 
+// A refresh belongs to the sign-in it began under; after a sign-out it stops
+// rather than write a token back.
+class SignInScope
+{
+public:
+    bool ended() const { return AuthTokenManager::clearCount() != m_clears; }
+    void check() const
+    {
+        if (ended())
+            throw Exception(QStringLiteral("Signed out during the token refresh"));
+    }
+
+private:
+    quint64 m_clears = AuthTokenManager::clearCount();
+};
+
 // One exchange of the refresh token at the back-end: ask for a new token of
 // `kind`, read it from the reply, store it with its expiry and tell the listeners.
-QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind)
+QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind, SignInScope scope)
 {
     const bool access = kind == TokenKind::access;
     ApiService client(state().backendUrl);
@@ -106,6 +122,7 @@ QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind)
     if (!token)
         throw Exception(access ? QStringLiteral("No access token in refresh response")
                                : QStringLiteral("No refresh token in refresh response"));
+    scope.check();
     AuthTokenManager::TokenUpdate update;
     if (access) {
         update.accessToken = token;
@@ -125,7 +142,7 @@ QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind)
 
 using Attempt = std::function<QCoro::Task<>()>;
 
-QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/)
+QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/, SignInScope scope)
 {
     platform::debugLog(QStringLiteral("Starting Keychain unlock retry sequence - user needs to unlock system"));
     for (int i = 0; i < 5; ++i) {
@@ -143,6 +160,8 @@ QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/)
         }
         platform::debugLog(QStringLiteral("Keychain retry attempt ") + QString::number(i + 1)
                            + QStringLiteral(" failed: ") + errorText(failure));
+        if (scope.ended())
+            std::rethrow_exception(failure);
         if (!TokenRefreshService::isKeychainLockedError(failure)) {
             if (TokenRefreshService::isAuthenticationError(failure)) {
                 platform::debugLog(QStringLiteral("Authentication error after Keychain unlock - rethrowing"));
@@ -158,10 +177,11 @@ QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/)
         platform::debugLog(QStringLiteral("Keychain still locked - waiting ") + QString::number(wait.count())
                            + QStringLiteral("ms for user to unlock system..."));
         co_await serviceClock().sleep(wait);
+        scope.check();
     }
 }
 
-QCoro::Task<> retryWithExponentialBackoff(Attempt attempt)
+QCoro::Task<> retryWithExponentialBackoff(Attempt attempt, SignInScope scope)
 {
     for (int n = 0; n < 3; ++n) {
         std::exception_ptr failure;
@@ -175,11 +195,11 @@ QCoro::Task<> retryWithExponentialBackoff(Attempt attempt)
             co_return;
         platform::debugLog(QStringLiteral("Attempt ") + QString::number(n + 1) + QStringLiteral(" failed: ")
                            + errorText(failure));
-        if (TokenRefreshService::isAuthenticationError(failure))
+        if (scope.ended() || TokenRefreshService::isAuthenticationError(failure))
             std::rethrow_exception(failure);
         if (TokenRefreshService::isKeychainLockedError(failure)) {
             platform::debugLog(QStringLiteral("Keychain locked detected, switching to extended retry logic"));
-            auto keychainRetries = retryKeychainOperation(attempt, n);
+            auto keychainRetries = retryKeychainOperation(attempt, n, scope);
             co_await keychainRetries;
             co_return;
         }
@@ -189,6 +209,7 @@ QCoro::Task<> retryWithExponentialBackoff(Attempt attempt)
         platform::debugLog(QStringLiteral("Waiting ") + QString::number(wait.count())
                            + QStringLiteral("ms before retry..."));
         co_await serviceClock().sleep(wait);
+        scope.check();
     }
 }
 
@@ -342,6 +363,7 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
     s.refreshing = true;
     const auto completer = std::make_shared<Completer>();
     s.accessRefresh = completer;
+    const SignInScope scope;
 
     std::exception_ptr failure;
     try {
@@ -349,8 +371,8 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
         if (!refreshToken || refreshToken->isEmpty())
             throw Exception(QStringLiteral("No refresh token available"));
         const QString token = *refreshToken;
-        auto retries =
-            retryWithExponentialBackoff([token] { return exchangeRefreshToken(token, TokenKind::access); });
+        auto retries = retryWithExponentialBackoff(
+            [token, scope] { return exchangeRefreshToken(token, TokenKind::access, scope); }, scope);
         co_await retries;
     } catch (...) {
         failure = std::current_exception();
@@ -365,7 +387,9 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
 
     platform::debugLog(QStringLiteral("Failed to refresh access token after retries: ") + errorText(failure));
     completer->fail(failure);
-    if (isKeychainLockedError(failure)) {
+    if (scope.ended()) {
+        // The sign-in it served is gone: nothing to keep or to sign out.
+    } else if (isKeychainLockedError(failure)) {
         platform::debugLog(QStringLiteral("Keychain still locked after retries - user needs to unlock system"));
         platform::debugLog(QStringLiteral("This is not a logout condition - tokens are safe in locked Keychain"));
     } else if (isAuthenticationError(failure)) {
@@ -389,6 +413,7 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
     s.refreshing = true;
     const auto rotation = std::make_shared<Completer>();
     s.rotation = rotation;
+    const SignInScope scope;
 
     std::exception_ptr failure;
     bool noRefreshToken = false;
@@ -398,13 +423,13 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
             noRefreshToken = true;
             throw Exception(QStringLiteral("No refresh token available"));
         }
-        auto exchange = exchangeRefreshToken(*refreshToken, TokenKind::refresh);
+        auto exchange = exchangeRefreshToken(*refreshToken, TokenKind::refresh, scope);
         co_await exchange;
     } catch (...) {
         failure = std::current_exception();
     }
 
-    if (failure) {
+    if (failure && !scope.ended()) {
         platform::debugLog(QStringLiteral("Failed to refresh refresh token: ") + errorText(failure));
         CrashReportClient::instance().captureException(failure);
         // The current refresh token stays good until the back-end refuses it, so
