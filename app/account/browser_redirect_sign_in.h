@@ -28,6 +28,7 @@ public:
     static QString providerPathName(OAuthProvider provider);
     // The page "<base>/desktop-deeplink-oauth/login/<provider>/".
     static QUrl signInPageUrl(OAuthProvider provider, QString baseUrl = defaultSignInBaseUrl());
+    // The back-end's base address: the sign-in pages are on its host.
     static QString defaultSignInBaseUrl();
 
     // Never fails: every failure ends in a result with its reason.
