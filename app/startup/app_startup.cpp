@@ -91,9 +91,12 @@ QCoro::Task<> initAndRunMultiWindow(std::shared_ptr<StartupSteps> steps)
 
 QVariantMap parseWindowArgument(const QString &argument)
 {
+    if (argument.isEmpty())
+        return {};
     const QJsonDocument document = QJsonDocument::fromJson(argument.toUtf8());
     if (!document.isObject())
-        return {};
+        throw WindowArgumentTypeError(QStringLiteral("The window argument \"") + argument
+                                      + QStringLiteral("\" is not a JSON object"));
     return document.object().toVariantMap();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/exception.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QVariantMap>
@@ -18,8 +20,16 @@ inline const QString modePickerWindowName = QStringLiteral("Windows.modePicker")
 // names no known window fails with "Window name "<name>" not found".
 QCoro::Task<> runEngine(std::shared_ptr<StartupSteps> steps, QStringList arguments);
 
-// An extra window's JSON argument as a map; empty text, text that is not JSON
-// and JSON that is not an object all give an empty map.
+// An extra window's argument that is not the JSON text of an object.
+class WindowArgumentTypeError : public Exception
+{
+public:
+    using Exception::Exception;
+    QString text() const override { return QStringLiteral("TypeError: ") + message(); }
+};
+
+// An extra window's JSON argument as a map; empty text is an empty map, and
+// anything but the JSON text of an object throws WindowArgumentTypeError.
 QVariantMap parseWindowArgument(const QString &argument);
 
 }
