@@ -100,9 +100,14 @@ QVariantMap parseWindowArgument(const QString &argument)
     return document.object().toVariantMap();
 }
 
+bool isExtraWindow(const QStringList &arguments)
+{
+    return !arguments.isEmpty() && arguments.first() == multiWindowArgument;
+}
+
 QCoro::Task<> runEngine(std::shared_ptr<StartupSteps> steps, QStringList arguments)
 {
-    const bool extraWindow = !arguments.isEmpty() && arguments.first() == multiWindowArgument;
+    const bool extraWindow = isExtraWindow(arguments);
     co_await steps->setUpCrashReporting();
     auto run = extraWindow ? initAndRunMultiWindow(steps) : initAndRunApp(steps);
     co_await run;

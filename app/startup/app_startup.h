@@ -15,6 +15,9 @@ inline const QString multiWindowArgument = QStringLiteral("multi_window");
 inline const QString welcomeWindowName = QStringLiteral("Windows.welcome");
 inline const QString modePickerWindowName = QStringLiteral("Windows.modePicker");
 
+// An extra window's entry arguments begin with "multi_window".
+bool isExtraWindow(const QStringList &arguments);
+
 // Tells the main window (no "multi_window" first argument) from an extra window
 // and runs the matching start-up to its end. An extra window whose argument
 // names no known window fails with "Window name "<name>" not found".
