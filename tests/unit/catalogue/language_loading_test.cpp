@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenFile{"linkToNothing", QByteArray(R"({"mode": {"noModes": "@{mode.nothing}"}})")},
                       BrokenFile{"linkToItself", QByteArray(R"({"mode": {"create": "x @{mode.create}"}})")},
                       BrokenFile{"linkCycle", QByteArray(R"({"mode": {"create": "@{settings}"}, "settings": "@{mode.create}"})")},
+                      // Found by fuzzing: cycles through a key that embeds the link back
+                      // once rendering picks the English text (no stand-in) or the file's own.
+                      BrokenFile{"cycleThroughTheEnglishText", QByteArray(R"({"settings": "@{home.step7}", "home": {"step7": "Schritt"}})")},
+                      BrokenFile{"cycleThroughAnEmbeddingKey", QByteArray(R"({"settings": "@{home.step7}", "home": {"step7": "{position} @{settings}"}})")},
                       BrokenFile{"richWithoutSpan", QByteArray(R"({"modePicker": {"orArrowsRich": {"@rich": ["a", "b"]}}})")},
                       BrokenFile{"numberValue", QByteArray(R"({"recording": {"ok": 1}})")}),
     [](const auto &info) { return std::string(info.param.name); });
