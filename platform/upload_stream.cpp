@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace platform {
 

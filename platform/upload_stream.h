@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QIODevice>
-#include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QFile;
 

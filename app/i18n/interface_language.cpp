@@ -20,8 +20,7 @@ QCoro::Task<> setLanguage(std::optional<QString> languageCode, LocaleSettings *t
 {
     LocaleSettings &settings = target ? *target : LocaleSettings::instance();
     if (!languageCode) {
-        if (settings)
-            co_await settings->useDeviceLocale();
+        co_await settings.useDeviceLocale();
         co_return;
     }
     const AppLocale locale = AppLocale::fromLanguageCode(*languageCode).value_or(AppLocale::en);

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstdlib>
 
 ProviderTimestamp ProviderTimestamp::fromDateTime(const QDateTime &time)
 {

@@ -19,10 +19,12 @@ struct BrokenWav
     QByteArray bytes;
 };
 
-QByteArray withU32At(QByteArray bytes, int at, quint32 value)
+// A 16 kHz mono WAV whose format chunk names no channels.
+QByteArray withoutChannels()
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(value >> (8 * i));
+    QByteArray bytes = localenginetest::wavBytes(100);
+    bytes[22] = 0;
+    bytes[23] = 0;
     return bytes;
 }
 
@@ -31,7 +33,7 @@ const BrokenWav brokenWavs[] = {
     {"sample rate of 1 Hz", localenginetest::wavBytes(16000, 1, 1)},
     {"samples past the end of the file", localenginetest::wavBytes(100).left(100)},
     {"no samples chunk", localenginetest::wavBytes(0).left(36)},
-    {"no channels", withU32At(localenginetest::wavBytes(100), 22, 0)},
+    {"no channels", withoutChannels()},
     {"not a WAV file", QByteArray("RIFF....WAVEnot really audio")},
 };
 

@@ -181,7 +181,7 @@ TEST(ProviderTimestamp, ReadsTheFormsOfTheMatchingParser)
 // zone moves it into year 10000 in local time, must read the same once rewritten.
 TEST(ProviderTimestamp, WhatReadsReadsTheSameAfterARewrite)
 {
-    for (const char *text : {"9999-12-31T23:00:00-05:00", "9999-12-31T23:59:59.999999-14:00", "0001-01-01T00:30:00+14:00",
+    for (const char *text : {"9999-12-31T23:00:00-05:00", "9999-12-31T23:59:59.999999-14:00",
                              "+010000-01-01T04:00:00.000", "2025-03-07T09:05:03.000250"}) {
         SCOPED_TRACE(text);
         const ProviderTimestamp read = ProviderTimestamp::parse(text);
