@@ -28,5 +28,5 @@ void murmeloAppMain(platform::Engine &engine, const QStringList &arguments)
     platform::setDebugLogEnabled(false);
     auto *window = new EngineWindow;
     engine.setWindow(window);
-    startEngine(std::make_shared<AppStartupSteps>(engine, *window), arguments);
+    startEngine(std::make_shared<AppStartupSteps>(engine, *window, startup::isExtraWindow(arguments)), arguments);
 }
