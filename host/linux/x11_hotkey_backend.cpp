@@ -12,8 +12,9 @@
 namespace host {
 namespace {
 
-// Escape with or without Num Lock, Caps Lock or any other modifier.
-constexpr unsigned int anyModifier = AnyModifier;
+// Escape alone, whatever the state of Caps Lock and Num Lock. Escape with a
+// modifier is left to the focused window (and to an Escape hotkey).
+constexpr unsigned int lockStates[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
 ModifierKeys modifiersOfState(unsigned int state)
 {
@@ -90,14 +91,20 @@ void X11HotkeyBackend::setEscapeCaptured(bool captured)
     const int escape = XKeysymToKeycode(display, XK_Escape);
     if (captured) {
         const bool grabbed = m_display->checked([&] {
-            XGrabKey(display, escape, anyModifier, m_display->rootWindow(), False, GrabModeAsync, GrabModeAsync);
+            for (const unsigned int state : lockStates)
+                XGrabKey(display, escape, state, m_display->rootWindow(), False, GrabModeAsync, GrabModeAsync);
         });
         if (!grabbed) {
+            // Another program holds Escape; what we did take goes back.
+            for (const unsigned int state : lockStates)
+                XUngrabKey(display, escape, state, m_display->rootWindow());
+            XFlush(display);
             platform::consoleLog(QStringLiteral("Escape is taken by another program"));
             return;
         }
     } else {
-        XUngrabKey(display, escape, anyModifier, m_display->rootWindow());
+        for (const unsigned int state : lockStates)
+            XUngrabKey(display, escape, state, m_display->rootWindow());
         XFlush(display);
     }
     m_escapeCaptured = captured;

@@ -15,6 +15,7 @@ namespace host {
 namespace {
 
 constexpr int onEveryDesktop = 1;
+constexpr unsigned long allDesktops = 0xFFFFFFFF;
 
 }
 
@@ -152,7 +153,42 @@ void X11WindowLevels::apply(QWidget *window)
     sendChange(window, states.above, "_NET_WM_STATE_ABOVE");
     sendChange(window, states.sticky, "_NET_WM_STATE_STICKY");
     sendChange(window, states.skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+    sendDesktop(window, states.sticky ? allDesktops : currentDesktop());
     XFlush(m_display->display());
+}
+
+// Window managers without a sticky state (openbox) put a window on every
+// desktop by its desktop number.
+void X11WindowLevels::sendDesktop(QWidget *window, unsigned long desktop)
+{
+    Display *display = m_display->display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window->internalWinId());
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(desktop);
+    event.xclient.data.l[1] = 1;
+    XSendEvent(display, m_display->rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+unsigned long X11WindowLevels::currentDesktop() const
+{
+    Display *display = m_display->display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    unsigned long desktop = 0;
+    if (XGetWindowProperty(display, m_display->rootWindow(), XInternAtom(display, "_NET_CURRENT_DESKTOP", False), 0, 1,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
+        && data && count == 1 && format == 32)
+        desktop = *reinterpret_cast<unsigned long *>(data);
+    if (data)
+        XFree(data);
+    return desktop;
 }
 
 void X11WindowLevels::sendChange(QWidget *window, bool add, const char *first, const char *second)
@@ -187,6 +223,12 @@ void X11WindowLevels::writeBeforeShow(QWidget *window)
     const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
     XChangeProperty(display, id, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(atoms.constData()), int(atoms.size()));
+    const Atom desktopProperty = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    if (states.sticky)
+        XChangeProperty(display, id, desktopProperty, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&allDesktops), 1);
+    else
+        XDeleteProperty(display, id, desktopProperty);
     // Written before the toolkit maps the window on its own connection.
     XSync(display, False);
 }

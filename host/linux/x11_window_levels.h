@@ -49,6 +49,8 @@ private:
     void apply(QWidget *window);
     void writeBeforeShow(QWidget *window);
     void sendChange(QWidget *window, bool add, const char *first, const char *second = nullptr);
+    void sendDesktop(QWidget *window, unsigned long desktop);
+    unsigned long currentDesktop() const;
     States &statesOf(QWidget *window);
     QWidget *windowNumbered(qint64 windowId) const;
 

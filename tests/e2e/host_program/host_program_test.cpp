@@ -1,7 +1,8 @@
+#include "window_manager_close.h"
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,21 +16,6 @@ QStringList visibleWindowsOf(qint64 pid)
     if (!xdotool.waitForFinished(20000))
         return {};
     return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-// Asks the window manager to close a window, as its close button does.
-void closeThroughWindowManager(const QString &windowId)
-{
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = windowId.toULong();
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[1] = 2;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XCloseDisplay(display);
 }
 
 TEST(HostProgram, WithoutAnXServerItSaysSoInOneLineAndFails)
@@ -61,7 +47,7 @@ TEST(HostProgram, ASecondStartBringsTheRunningWindowBackAndEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(windows = visibleWindowsOf(first.processId())).isEmpty(); }, 30000));
     ASSERT_EQ(windows.size(), 1);
 
-    closeThroughWindowManager(windows.first());
+    ASSERT_TRUE(closeThroughWindowManager(windows.first().toULong()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsOf(first.processId()).isEmpty(); }, 30000));
 
     QProcess second;

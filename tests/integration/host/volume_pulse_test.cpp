@@ -52,13 +52,19 @@ TEST_F(VolumeOnPulseAudio, SetsAndReadsTheSourceTheAppNames)
 
 TEST_F(VolumeOnPulseAudio, AnOutputsMonitorIsNoInputAndMalformedCallsGetErrors)
 {
+    const QList<host::InputDevice> inputs = host::PulseInputVolume().inputDevices();
+    QStringList ids;
+    for (const host::InputDevice &input : inputs)
+        ids.append(input.id);
+    EXPECT_TRUE(ids.contains("test_mic")) << ids.join(' ').toStdString();
+    EXPECT_FALSE(ids.contains("test_sink.monitor")) << ids.join(' ').toStdString();
+
     testsupport::LogCapture log;
     pulsetest::setSourceVolumePercent("test_mic", 30);
-    EXPECT_EQ(app.call("setInputVolume", ValueMap{{"volume", 0.5}, {"deviceName", "Monitor of Null Output"}}),
+    EXPECT_EQ(app.call("setInputVolume", ValueMap{{"volume", 0.5}, {"deviceName", "Studio Microphone"}}),
               platform::Value(true));
     EXPECT_EQ(pulsetest::sourceVolumePercent("test_mic"), 50);
-    EXPECT_TRUE(log.lines.contains(
-        "VolumeControl: Device 'Monitor of Null Output' not found, using default input device"));
+    EXPECT_TRUE(log.lines.contains("VolumeControl: Device 'Studio Microphone' not found, using default input device"));
 
     for (const platform::Value &arguments : {platform::Value(), platform::Value(ValueMap{{"volume", "max"}})})
         EXPECT_THROW(app.call("setInputVolume", arguments), platform::PlatformException);

@@ -25,7 +25,12 @@ protected:
         plugins = std::make_unique<host::HostPlugins>(mainEngine, panel, host::makeSystemBackends(panel), clock);
     }
 
-    QString states() { return x11test::xprop(QString::number(window.winId()), QStringLiteral("_NET_WM_STATE")); }
+    // The window's EWMH states and its desktop (4294967295: every desktop).
+    QString states()
+    {
+        const QString id = QString::number(window.winId());
+        return x11test::xprop(id, QStringLiteral("_NET_WM_STATE")) + x11test::xprop(id, QStringLiteral("_NET_WM_DESKTOP"));
+    }
     bool statesSettle(const std::function<bool(const QString &)> &check)
     {
         return QTest::qWaitFor([&] { return check(states()); }, 10000);
@@ -55,7 +60,7 @@ TEST_F(WindowLevelsOnX11, ThePanelFloatsWithoutTakingTheFocusAndHasNoTaskbarEntr
     ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(statesSettle([](const QString &s) {
-        return s.contains("_NET_WM_STATE_ABOVE") && s.contains("_NET_WM_STATE_STICKY")
+        return s.contains("_NET_WM_STATE_ABOVE") && s.contains("= 4294967295")
             && s.contains("_NET_WM_STATE_SKIP_TASKBAR");
     })) << states().toStdString();
     QTest::qWait(300);

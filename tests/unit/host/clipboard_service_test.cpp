@@ -47,6 +47,8 @@ class ClipboardServiceTest : public ::testing::Test
 protected:
     void makeService(host::PermissionPrompt::Choice choice)
     {
+        // One service per channel: the old one leaves it when it goes.
+        service.reset();
         service = std::make_unique<host::ClipboardService>(
             engine.messenger(), std::make_unique<hostfakes::FakeAccessibility>(system),
             std::make_unique<hostfakes::FakePermissionPrompt>(choice, dialogsShown), clock);
