@@ -111,21 +111,19 @@ std::optional<quint64> AtSpiFocusedElement::states(QDBusConnection &bus, const N
     return bits;
 }
 
-std::optional<AtSpiFocusedElement::Node> AtSpiFocusedElement::focusedBelow(QDBusConnection &bus, const Node &node,
-                                                                           int depth)
+std::optional<AtSpiFocusedElement::Node> AtSpiFocusedElement::focusedWithin(QDBusConnection &bus, const Node &node,
+                                                                            int depth)
 {
     if (depth > maxDepth || outOfTime())
         return std::nullopt;
+    // A window that is a text field itself has the focus itself.
+    const std::optional<quint64> nodeStates = states(bus, node);
+    if (nodeStates && has(*nodeStates, stateFocused))
+        return node;
     const std::optional<QList<Node>> below = children(bus, node);
-    if (!below)
-        return std::nullopt;
-    for (const Node &child : *below) {
-        const std::optional<quint64> childStates = states(bus, child);
-        if (childStates && has(*childStates, stateFocused))
-            return child;
-        if (std::optional<Node> found = focusedBelow(bus, child, depth + 1))
+    for (const Node &child : below.value_or(QList<Node>()))
+        if (std::optional<Node> found = focusedWithin(bus, child, depth + 1))
             return found;
-    }
     return std::nullopt;
 }
 
@@ -146,7 +144,7 @@ FocusedElement AtSpiFocusedElement::read()
             const std::optional<quint64> windowStates = states(*bus, window);
             if (!windowStates || !has(*windowStates, stateActive))
                 continue;
-            const std::optional<Node> focused = focusedBelow(*bus, window, 0);
+            const std::optional<Node> focused = focusedWithin(*bus, window, 0);
             if (!focused)
                 return {outOfTime() ? FocusedElement::Outcome::Failed : FocusedElement::Outcome::NoElement};
             FocusedElement element{FocusedElement::Outcome::Found};

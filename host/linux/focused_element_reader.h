@@ -40,7 +40,7 @@ private:
     std::optional<QDBusConnection> accessibilityBus();
     std::optional<QList<Node>> children(QDBusConnection &bus, const Node &node);
     std::optional<quint64> states(QDBusConnection &bus, const Node &node);
-    std::optional<Node> focusedBelow(QDBusConnection &bus, const Node &node, int depth);
+    std::optional<Node> focusedWithin(QDBusConnection &bus, const Node &node, int depth);
     bool outOfTime() const;
 
     QElapsedTimer m_started;

@@ -35,4 +35,19 @@ TEST(ClipboardOnX11, APasteLandsInAnotherClientsTextField)
     EXPECT_TRUE(field.waitForLine(QStringLiteral("text:") + text)) << field.lines().join('\n').toStdString();
 }
 
+TEST(FocusedElementOnX11, AFocusedTextFieldAcceptsText)
+{
+    REQUIRE_X11();
+    x11test::TextFieldClient field;
+    ASSERT_TRUE(field.focus());
+    host::AtSpiFocusedElement reader;
+    host::FocusedElement element;
+    // The field registers with the accessibility bus shortly after it shows.
+    QTest::qWaitFor([&] { return (element = reader.read()).outcome == host::FocusedElement::Outcome::Found; }, 10000);
+    EXPECT_EQ(element.outcome, host::FocusedElement::Outcome::Found);
+    // Qt calls a line edit "text", which is a text area here.
+    EXPECT_EQ(element.role.value_or("none"), "AXTextArea");
+    EXPECT_TRUE(host::ClipboardService::acceptsText(element));
+}
+
 }

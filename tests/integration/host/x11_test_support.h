@@ -43,6 +43,8 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MURMELO_TEST_TEXT_FIELD"), QStringLiteral("1"));
+        // Registers with the accessibility bus when there is one.
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_process.setProcessEnvironment(environment);
         m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TextFieldClient.*")});
     }
