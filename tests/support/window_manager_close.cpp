@@ -1,4 +1,4 @@
-#include "window_manager_close.h"
+#include "support/window_manager_close.h"
 
 #include <X11/Xlib.h>
 
