@@ -12,6 +12,8 @@ namespace {
 
 constexpr int maxLinkBytes = 8192;
 constexpr int handOffWaitMs = 2000;
+// A line that is no link: the running instance brings its main window back.
+const QByteArray reopenRequest = QByteArrayLiteral("reopen");
 
 bool isOurLink(const QUrl &link)
 {
@@ -36,7 +38,7 @@ bool DeepLinks::handleStart(const QStringList &arguments)
         consoleLog(QStringLiteral("Deep links are unavailable: ") + QString::fromUtf8(error.what()));
         return false;
     }
-    if (link && forwardToRunningInstance(*link, socketPath))
+    if (link ? forwardToRunningInstance(*link, socketPath) : requestReopen(socketPath))
         return true;
     DeepLinks &links = instance();
     links.listen(socketPath);
@@ -70,11 +72,21 @@ QString DeepLinks::defaultSocketPath()
 
 bool DeepLinks::forwardToRunningInstance(const QUrl &link, const QString &socketPath)
 {
+    return sendToRunningInstance(link.toEncoded(), socketPath);
+}
+
+bool DeepLinks::requestReopen(const QString &socketPath)
+{
+    return sendToRunningInstance(reopenRequest, socketPath);
+}
+
+bool DeepLinks::sendToRunningInstance(const QByteArray &line, const QString &socketPath)
+{
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(handOffWaitMs))
         return false;
-    socket.write(link.toEncoded() + '\n');
+    socket.write(line + '\n');
     if (!socket.waitForBytesWritten(handOffWaitMs))
         return false;
     // The receiver closes once it has read the link.
@@ -157,7 +169,10 @@ void DeepLinks::readLink(QLocalSocket *socket)
         return;
     const QByteArray line = socket->readLine(maxLinkBytes).trimmed();
     socket->disconnectFromServer();
-    deliver(QUrl::fromEncoded(line, QUrl::StrictMode));
+    if (line == reopenRequest)
+        emit reopenRequested();
+    else
+        deliver(QUrl::fromEncoded(line, QUrl::StrictMode));
 }
 
 }

@@ -1,5 +1,6 @@
 #include "platform/app_entry.h"
 
+#include "app/audio/volume_controller.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/app_startup_steps.h"
 #include "app/ui/engine_window.h"
@@ -26,6 +27,9 @@ QCoro::Task<> startEngine(std::shared_ptr<StartupSteps> steps, QStringList argum
 void murmeloAppMain(platform::Engine &engine, const QStringList &arguments)
 {
     platform::setDebugLogEnabled(false);
+    // The host serves the volume channel on the main window's engine only.
+    if (arguments.value(0) != startup::multiWindowArgument)
+        VolumeController::instance().setMessenger(engine.messenger());
     auto *window = new EngineWindow;
     engine.setWindow(window);
     startEngine(std::make_shared<AppStartupSteps>(engine, *window, startup::isExtraWindow(arguments)), arguments);

@@ -1,3 +1,5 @@
+#include "support/window_manager_close.h"
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -15,13 +17,6 @@ QStringList visibleWindowsOf(qint64 pid)
     return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-bool runXdotool(const QStringList &arguments)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", arguments);
-    return xdotool.waitForFinished(20000) && xdotool.exitCode() == 0;
-}
-
 // Murmelo lives in the tray: closing its main window through the window
 // manager leaves it running.
 TEST(MurmeloExecutableTest, KeepsRunningWhenItsWindowIsClosed)
@@ -37,8 +32,8 @@ TEST(MurmeloExecutableTest, KeepsRunningWhenItsWindowIsClosed)
         << "the main window did not appear";
     ASSERT_EQ(windows.size(), 1);
 
-    ASSERT_TRUE(runXdotool({"windowactivate", "--sync", windows.first()}));
-    ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "alt+F4"}));
+    // The window never takes the keyboard focus, so it is closed as its close button does.
+    ASSERT_TRUE(closeThroughWindowManager(windows.first().toULong()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowsOf(murmelo.processId()).isEmpty(); }, 30000))
         << "the main window stayed open";
 

@@ -1,0 +1,168 @@
+#include "host/linux/focused_element_reader.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+
+namespace host {
+namespace {
+
+constexpr int callTimeoutMs = 250;
+constexpr qint64 readBudgetMs = 500;
+constexpr int maxDepth = 40;
+constexpr int maxNodes = 3000;
+
+// AT-SPI state bits and roles (at-spi2-core's atspi-constants.h).
+constexpr int stateActive = 1;
+constexpr int stateEditable = 7;
+constexpr int stateFocused = 12;
+constexpr uint roleComboBox = 11;
+constexpr uint rolePasswordText = 40;
+constexpr uint roleTerminal = 59;
+constexpr uint roleText = 61;
+constexpr uint roleEditBar = 77;
+constexpr uint roleEntry = 79;
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+
+bool has(quint64 states, int bit)
+{
+    return states & (quint64(1) << bit);
+}
+
+}
+
+std::optional<QString> AtSpiFocusedElement::roleName(uint atSpiRole)
+{
+    switch (atSpiRole) {
+    case roleEntry:
+    case roleEditBar:
+        return QStringLiteral("AXTextField");
+    case roleText:
+    case roleTerminal:
+        return QStringLiteral("AXTextArea");
+    case roleComboBox:
+        return QStringLiteral("AXComboBox");
+    case rolePasswordText:
+        return QStringLiteral("AXSecureTextField");
+    default:
+        return std::nullopt;
+    }
+}
+
+bool AtSpiFocusedElement::outOfTime() const
+{
+    return m_started.elapsed() > readBudgetMs || m_visited > maxNodes;
+}
+
+std::optional<QDBusConnection> AtSpiFocusedElement::accessibilityBus()
+{
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected())
+        return std::nullopt;
+    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusReply<QString> address = session.call(request, QDBus::Block, callTimeoutMs);
+    if (!address.isValid() || address.value().isEmpty())
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), QStringLiteral("murmelo-a11y"));
+    if (!bus.isConnected())
+        return std::nullopt;
+    return bus;
+}
+
+std::optional<QList<AtSpiFocusedElement::Node>> AtSpiFocusedElement::children(QDBusConnection &bus, const Node &node)
+{
+    ++m_visited;
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetChildren"));
+    const QDBusMessage reply = bus.call(request, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    QList<Node> nodes;
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        Node child;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> child.service >> path;
+        list.endStructure();
+        child.path = path.path();
+        nodes.append(child);
+    }
+    list.endArray();
+    return nodes;
+}
+
+std::optional<quint64> AtSpiFocusedElement::states(QDBusConnection &bus, const Node &node)
+{
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetState"));
+    const QDBusMessage reply = bus.call(request, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    QList<uint> words;
+    reply.arguments().constFirst().value<QDBusArgument>() >> words;
+    quint64 bits = 0;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        bits |= quint64(words.at(i)) << (32 * i);
+    return bits;
+}
+
+std::optional<AtSpiFocusedElement::Node> AtSpiFocusedElement::focusedWithin(QDBusConnection &bus, const Node &node,
+                                                                            int depth)
+{
+    if (depth > maxDepth || outOfTime())
+        return std::nullopt;
+    // A window that is a text field itself has the focus itself.
+    const std::optional<quint64> nodeStates = states(bus, node);
+    if (nodeStates && has(*nodeStates, stateFocused))
+        return node;
+    const std::optional<QList<Node>> below = children(bus, node);
+    for (const Node &child : below.value_or(QList<Node>()))
+        if (std::optional<Node> found = focusedWithin(bus, child, depth + 1))
+            return found;
+    return std::nullopt;
+}
+
+FocusedElement AtSpiFocusedElement::read()
+{
+    m_started.start();
+    m_visited = 0;
+    std::optional<QDBusConnection> bus = accessibilityBus();
+    if (!bus)
+        return {};
+    const Node desktop{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    const std::optional<QList<Node>> applications = children(*bus, desktop);
+    if (!applications)
+        return {};
+    for (const Node &application : *applications) {
+        const std::optional<QList<Node>> windows = children(*bus, application);
+        for (const Node &window : windows.value_or(QList<Node>())) {
+            const std::optional<quint64> windowStates = states(*bus, window);
+            if (!windowStates || !has(*windowStates, stateActive))
+                continue;
+            const std::optional<Node> focused = focusedWithin(*bus, window, 0);
+            if (!focused)
+                return {outOfTime() ? FocusedElement::Outcome::Failed : FocusedElement::Outcome::NoElement};
+            FocusedElement element{FocusedElement::Outcome::Found};
+            QDBusMessage request = QDBusMessage::createMethodCall(focused->service, focused->path, accessibleInterface,
+                                                                  QStringLiteral("GetRole"));
+            const QDBusReply<uint> role = bus->call(request, QDBus::Block, callTimeoutMs);
+            if (!role.isValid())
+                return element;
+            element.role = roleName(role.value()).value_or(QStringLiteral("AXUnknown"));
+            const std::optional<quint64> focusedStates = states(*bus, *focused);
+            if (focusedStates && has(*focusedStates, stateEditable))
+                element.subrole = QStringLiteral("ContentEditable");
+            return element;
+        }
+    }
+    // The front application is not on the bus (many X11 programs never are):
+    // it cannot answer.
+    return {};
+}
+
+}
