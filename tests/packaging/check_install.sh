@@ -63,7 +63,8 @@ depends_packages=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix"/lib/murmelo/*.so; do
   resolved=$(ldd "$binary")
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    [[ $needed == libApp.so || $needed == libmurmelo-platform.so ]] && continue
+    # Our own libraries, and the dynamic loader that comes with libc6.
+    [[ $needed == libApp.so || $needed == libmurmelo-platform.so || $needed == ld-linux* ]] && continue
     library=$(awk -v name="$needed" '$1 == name {print $3}' <<<"$resolved")
     owner=$(dpkg -S "$library" 2>/dev/null | head -1 | cut -d: -f1 || true)
     [[ -n $owner ]] || owner=$(dpkg -S "$(realpath "$library")" 2>/dev/null | head -1 | cut -d: -f1 || true)
