@@ -294,9 +294,13 @@ std::optional<HttpException> failureOf(const QNetworkReply *reply, const QUrl &u
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     switch (error) {
     case QNetworkReply::RemoteHostClosedError:
-    // The connection dropped and the body could not be sent again.
-    case QNetworkReply::ContentReSendError:
         return HttpException(Kind::Http, QStringLiteral("Connection closed before the answer was complete: ") + detail);
+    case QNetworkReply::ContentReSendError:
+        // QtNetwork wanted to send the body again on its own: after a 307 or
+        // 308, which the exchange follows itself, or after a dropped connection.
+        if (isRedirect(statusOf(reply), reply))
+            return std::nullopt;
+        return HttpException(Kind::Http, QStringLiteral("Connection closed before the answer was complete"));
     case QNetworkReply::TimeoutError:
         return HttpException(Kind::Timeout, QStringLiteral("Connection timeout: ") + detail);
     case QNetworkReply::OperationCanceledError:

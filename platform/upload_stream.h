@@ -27,6 +27,8 @@ public:
     qint64 totalSize() const { return m_total; }
 
     bool isSequential() const override { return true; }
+    // Never rewinds (and says so without the warning of a failed seek).
+    bool reset() override { return false; }
     qint64 bytesAvailable() const override;
     bool atEnd() const override;
 
