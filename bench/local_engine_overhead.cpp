@@ -1,3 +1,4 @@
+#include "app/audio/sound_file.h"
 #include "app/transcription/local/local_transcription_worker.h"
 #include "app/transcription/local/local_models.h"
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 // The on-device path's own cost for a 60 s recording, measured with the test
 // engine, whose own work is only counting the samples: the worker round trip,
@@ -21,31 +23,15 @@ namespace {
 constexpr quint32 sampleRate = 16000;
 constexpr quint32 seconds = 60;
 
-QByteArray wavOf60Seconds()
+// 60 s of a 220 Hz tone as the 16-bit WAV file the worker reads.
+void write60SecondWav(const QString &path)
 {
-    const quint32 frames = sampleRate * seconds;
-    const quint32 dataSize = frames * 2;
-    QByteArray wav;
-    auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
-    wav.append("RIFF");
-    u32(36 + dataSize);
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(sampleRate);
-    u32(sampleRate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(dataSize);
-    wav.reserve(wav.size() + dataSize);
-    for (quint32 i = 0; i < frames; ++i) {
-        const auto sample = qint16(6000 * std::sin(2 * M_PI * 220 * i / sampleRate));
-        wav.append(reinterpret_cast<const char *>(&sample), 2);
-    }
-    return wav;
+    std::vector<float> samples(sampleRate * seconds);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(6000.0 / 32768 * std::sin(2 * M_PI * 220 * double(i) / sampleRate));
+    SoundFile file = SoundFile::create(path, SoundFile::Sample::Int16, sampleRate, 1);
+    file.writeFrames(samples.data(), int64_t(samples.size()));
+    file.close();
 }
 
 QString buildPath(const QString &relative)
@@ -58,13 +44,10 @@ struct Fixture
     QTemporaryDir dir;
     QString audioPath = dir.filePath("recording_pcm16.wav");
     QString vadPath = dir.filePath("vad.bin");
-    QByteArray wav = wavOf60Seconds();
 
     Fixture()
     {
-        QFile audio(audioPath);
-        audio.open(QIODevice::WriteOnly);
-        audio.write(wav);
+        write60SecondWav(audioPath);
         QFile vad(vadPath);
         vad.open(QIODevice::WriteOnly);
         const LocalModelInfo model = *findLocalModel("standard");

@@ -2,9 +2,8 @@
 # through their constructors so tests point them at local fakes.
 set(MURMELO_BACKEND_URL "https://api.murmelo.app" CACHE STRING "Back-end base address")
 set(MURMELO_CLOUD_TRANSCRIPTION_URL "https://api.murmelo.app" CACHE STRING "Cloud transcription base address")
-set(MURMELO_SIGN_IN_URL "https://murmelo.app" CACHE STRING "Browser sign-in pages base address")
 set(MURMELO_MODEL_HUB_URL "https://huggingface.co" CACHE STRING "Model hub base address")
-set(MURMELO_UPDATE_FEED_URL "https://murmelo.app/appcast.xml" CACHE STRING "Update feed address")
+set(MURMELO_UPDATE_FEED_HOST "https://murmelo.app" CACHE STRING "Static-file host of the update feed (/release/<platform>/appcast.xml)")
 set(MURMELO_CRASH_REPORT_URL "" CACHE STRING "Crash-report address; empty turns crash reports off")
 set(MURMELO_OPENAI_BASE_URL "https://api.openai.com/v1" CACHE STRING "OpenAI API base address")
 set(MURMELO_MISTRAL_BASE_URL "https://api.mistral.ai/v1" CACHE STRING "Mistral API base address")

@@ -131,7 +131,9 @@ public:
         const std::uint32_t count = u32();
         const auto view = take(std::size_t(count) * sizeof(float));
         std::vector<float> samples(count);
-        std::memcpy(samples.data(), view.data(), view.size());
+        // An empty vector may have no storage at all, which memcpy must not see.
+        if (count > 0)
+            std::memcpy(samples.data(), view.data(), view.size());
         return samples;
     }
 

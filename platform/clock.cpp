@@ -20,8 +20,7 @@ QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration)
 {
     QTimer timer;
     timer.setSingleShot(true);
-    // A coarse timer may end a 0.5 s wait 25 ms early or late; the long-press
-    // rule and the paste sequence count on their times.
+    // A coarse timer may fire up to 5% early: a 4 s back-off would not be 4 s.
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(duration);
     co_await timer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace platform::folders {
 
@@ -17,5 +18,8 @@ QString privateRuntime();
 // folder owned by someone else, reached through a link, or open to others is
 // refused with an Exception, never used.
 QString recordings();
+// The recordings folder when it exists and passes the same checks; nothing is
+// created. For code that only cleans it.
+std::optional<QString> existingRecordings();
 
 }

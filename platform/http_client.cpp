@@ -1,14 +1,15 @@
 #include "platform/http_client.h"
 
 #include "platform/clock.h"
+#include "platform/upload_stream.h"
 
+#include <QByteArrayList>
 #include <QCoro/QCoroNetworkReply>
-#include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <optional>
 
@@ -116,6 +117,10 @@ namespace {
 
 constexpr int maxRedirects = 20;
 
+// Headers that carry a secret: they go to the origin that was asked, never on
+// to another one after a redirect.
+const QByteArrayList credentialHeaders{"Authorization", "Proxy-Authorization", "Cookie", "x-api-key"};
+
 // Owns a reply from the moment it exists: aborts it when still running and
 // lets the event loop delete it. A reply its manager already deleted is left alone.
 class ReplyHolder
@@ -206,35 +211,39 @@ QByteArray quotedParameter(const QString &value)
     return '"' + bytes + '"';
 }
 
-std::unique_ptr<QFile> openForUpload(const QString &path)
+// Only these are safe for QtNetwork to send again on its own after a dropped
+// connection; every other body goes out as a stream it cannot rewind.
+bool layerMayResend(const HttpRequest &request)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Could not read %1: %2").arg(path, file->errorString()));
-    return file;
+    return (request.method == "GET" || request.method == "HEAD") && request.body.isEmpty()
+        && request.bodyFile.isEmpty() && request.multipart.isEmpty();
 }
 
-std::unique_ptr<QHttpMultiPart> buildMultipart(const QList<MultipartPart> &parts)
+QByteArray newBoundary()
 {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    return "murmelo-" + random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// A multipart/form-data body; file parts are streamed from disk.
+void appendMultipart(UploadStream &stream, const QList<MultipartPart> &parts, const QByteArray &boundary)
+{
     for (const MultipartPart &part : parts) {
-        QHttpPart httpPart;
-        QByteArray disposition = "form-data; name=" + quotedParameter(part.name);
+        QByteArray head = "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quotedParameter(part.name);
         if (!part.fileName.isEmpty() || !part.filePath.isEmpty())
-            disposition += "; filename=" + quotedParameter(part.fileName);
-        httpPart.setRawHeader("Content-Disposition", disposition);
+            head += "; filename=" + quotedParameter(part.fileName);
+        head += "\r\n";
         if (!part.contentType.isEmpty())
-            httpPart.setRawHeader("Content-Type", part.contentType.toUtf8());
-        if (part.filePath.isEmpty()) {
-            httpPart.setBody(part.value);
-        } else {
-            auto file = openForUpload(part.filePath);
-            httpPart.setBodyDevice(file.get());
-            file.release()->setParent(multipart.get());
-        }
-        multipart->append(httpPart);
+            head += "Content-Type: " + part.contentType.toUtf8() + "\r\n";
+        stream.appendBytes(head + "\r\n");
+        if (part.filePath.isEmpty())
+            stream.appendBytes(part.value);
+        else
+            stream.appendFile(part.filePath);
+        stream.appendBytes("\r\n");
     }
-    return multipart;
+    stream.appendBytes("--" + boundary + "--\r\n");
 }
 
 // Starts one hop of the exchange; files are opened afresh for every hop.
@@ -245,25 +254,31 @@ QNetworkReply *startReply(QNetworkAccessManager *manager, const HttpRequest &req
     for (const HttpHeader &header : request.headers)
         networkRequest.setRawHeader(header.name, header.value);
 
-    if (!request.multipart.isEmpty()) {
-        auto multipart = buildMultipart(request.multipart);
-        QNetworkReply *reply = manager->sendCustomRequest(networkRequest, request.method, multipart.get());
-        multipart.release()->setParent(reply);
-        return reply;
+    if (layerMayResend(request)) {
+        if (request.method == "HEAD")
+            return manager->head(networkRequest);
+        return manager->get(networkRequest);
     }
-    if (!request.bodyFile.isEmpty()) {
-        auto file = openForUpload(request.bodyFile);
+
+    auto body = std::make_unique<UploadStream>();
+    if (!request.multipart.isEmpty()) {
+        const QByteArray boundary = newBoundary();
+        appendMultipart(*body, request.multipart, boundary);
+        networkRequest.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    } else if (!request.bodyFile.isEmpty()) {
+        body->appendFile(request.bodyFile);
         if (networkRequest.rawHeader("Content-Type").isEmpty())
             networkRequest.setRawHeader("Content-Type", "application/octet-stream");
-        QNetworkReply *reply = manager->sendCustomRequest(networkRequest, request.method, file.get());
-        file.release()->setParent(reply);
-        return reply;
+    } else {
+        body->appendBytes(request.body);
     }
-    if (request.method == "HEAD")
-        return manager->head(networkRequest);
-    if (request.method == "GET" && request.body.isEmpty())
-        return manager->get(networkRequest);
-    return manager->sendCustomRequest(networkRequest, request.method, request.body);
+    // With the length known, QtNetwork streams the body instead of buffering a
+    // copy it could rewind.
+    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->totalSize());
+    networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply *reply = manager->sendCustomRequest(networkRequest, request.method, body.get());
+    body.release()->setParent(reply);
+    return reply;
 }
 
 // The failure of a reply that ended without a usable answer, or nothing when
@@ -279,6 +294,8 @@ std::optional<HttpException> failureOf(const QNetworkReply *reply, const QUrl &u
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     switch (error) {
     case QNetworkReply::RemoteHostClosedError:
+    // The connection dropped and the body could not be sent again.
+    case QNetworkReply::ContentReSendError:
         return HttpException(Kind::Http, QStringLiteral("Connection closed before the answer was complete: ") + detail);
     case QNetworkReply::TimeoutError:
         return HttpException(Kind::Timeout, QStringLiteral("Connection timeout: ") + detail);
@@ -302,8 +319,10 @@ std::optional<HttpException> failureOf(const QNetworkReply *reply, const QUrl &u
 // Turns the request into the next hop's request after a redirect to `target`.
 void followRedirect(HttpRequest &request, int status, const QUrl &target)
 {
-    if (!sameOrigin(target, request.url))
-        removeHeader(request.headers, "Authorization");
+    if (!sameOrigin(target, request.url)) {
+        for (const QByteArray &name : credentialHeaders)
+            removeHeader(request.headers, name);
+    }
     const bool toGet = (status == 303 && request.method != "HEAD")
         || ((status == 301 || status == 302) && request.method == "POST");
     if (toGet) {

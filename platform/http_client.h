@@ -115,8 +115,9 @@ private:
     Kind m_kind;
 };
 
-// Sends requests over QtNetwork. Redirects are followed only to http(s), and an
-// Authorization header never follows a redirect to another host.
+// Sends requests over QtNetwork. Redirects are followed only to http(s), and a
+// credential header (Authorization, an API key, cookies) never follows a
+// redirect to another origin.
 class HttpClient
 {
 public:

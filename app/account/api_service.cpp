@@ -169,7 +169,7 @@ QCoro::Task<QJsonObject> ApiService::makeRequestWithRetry(ApiMethod method, QStr
         if (!failure)
             co_return repeated;
         platform::debugLog(QStringLiteral("_makeRequestWithRetry failed: ") + errorText(failure));
-        throw ApiClientException(QStringLiteral("Authentication failed"), url);
+        throw ApiClientException::authenticationFailed(url);
     }
 
     if (response.status >= 200 && response.status < 300) {
@@ -182,7 +182,7 @@ QCoro::Task<QJsonObject> ApiService::makeRequestWithRetry(ApiMethod method, QStr
         co_return document.object();
     }
 
-    ApiClientException failure(QStringLiteral("Status code is ") + QString::number(response.status), url);
+    ApiClientException failure(response.status, url);
     if (response.status >= 500)
         CrashReportClient::instance().captureException(std::make_exception_ptr(failure));
     throw failure;
@@ -250,7 +250,15 @@ QCoro::Task<QJsonObject> ApiService::deleteAccount()
 
 QCoro::Task<> ApiService::logout()
 {
-    const std::optional<QString> refreshToken = co_await AuthTokenManager::getRefreshToken();
+    // The secret store may be locked: sign out in memory all the same and pass
+    // its failure on at the end.
+    std::exception_ptr storeFailure;
+    std::optional<QString> refreshToken;
+    try {
+        refreshToken = co_await AuthTokenManager::getRefreshToken();
+    } catch (...) {
+        storeFailure = std::current_exception();
+    }
     if (refreshToken && !refreshToken->isEmpty()) {
         std::exception_ptr failure;
         try {
@@ -264,7 +272,12 @@ QCoro::Task<> ApiService::logout()
             platform::debugLog(QStringLiteral("Failed to revoke refresh token: ") + errorText(failure));
     }
     onUnauthorized = nullptr;
-    co_await AuthTokenManager::clearTokens();
+    try {
+        co_await AuthTokenManager::clearTokens();
+    } catch (...) {
+        if (!storeFailure)
+            storeFailure = std::current_exception();
+    }
     maxCredits.reset();
     availableCredits.reset();
     email.reset();
@@ -273,6 +286,8 @@ QCoro::Task<> ApiService::logout()
     nextBillingDate.reset();
     maxRecordingMinutes.reset();
     minutesPerMonth.reset();
+    if (storeFailure)
+        std::rethrow_exception(storeFailure);
 }
 
 QCoro::Task<> ApiService::refreshCreditsIfLoggedIn()

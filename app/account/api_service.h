@@ -14,12 +14,25 @@
 enum class ApiMethod { get, post, del };
 
 // A request to the back-end that got an answer it could not use ("Status code
-// is 503", "Authentication failed"). Carries the request address.
+// is 503", "Authentication failed"). Carries the request address, and the
+// status when the failure is one.
 class ApiClientException : public Exception
 {
 public:
-    ApiClientException(QString message, QUrl url) : Exception(std::move(message)), m_url(std::move(url)) {}
+    ApiClientException(int status, QUrl url)
+        : Exception(QStringLiteral("Status code is ") + QString::number(status)), m_url(std::move(url)), m_status(status)
+    {
+    }
+    // A 401 that the token refresh and one repetition could not mend.
+    static ApiClientException authenticationFailed(QUrl url)
+    {
+        return ApiClientException(QStringLiteral("Authentication failed"), std::move(url));
+    }
+
     const QUrl &url() const { return m_url; }
+    std::optional<int> status() const { return m_status; }
+    // The back-end refused the credentials.
+    bool isRefusal() const { return !m_status || *m_status == 401; }
     QString text() const override
     {
         return QStringLiteral("ClientException: ") + message() + QStringLiteral(", uri=")
@@ -27,7 +40,10 @@ public:
     }
 
 private:
+    ApiClientException(QString message, QUrl url) : Exception(std::move(message)), m_url(std::move(url)) {}
+
     QUrl m_url;
+    std::optional<int> m_status;
 };
 
 // The client of the back-end's REST interface, and the account figures it last
@@ -57,6 +73,7 @@ public:
 
     // Signs out locally: revokes the refresh token when one is stored (its failure
     // is only logged), clears the 401 hook, the token store and the account figures.
+    // A secret store that cannot be read or cleared fails it after all that is done.
     static QCoro::Task<> logout();
     static QCoro::Task<> refreshCreditsIfLoggedIn();
     // Stores the text values of a sign-in reply ("email", "max_credits", ...).

@@ -24,6 +24,12 @@ MemoryCopy &memory()
     return copy;
 }
 
+quint64 &clears()
+{
+    static quint64 count = 0;
+    return count;
+}
+
 QList<QPair<int, AuthTokenManager::TokenChangeListener>> &listeners()
 {
     static QList<QPair<int, AuthTokenManager::TokenChangeListener>> list;
@@ -151,15 +157,31 @@ QCoro::Task<std::optional<QDateTime>> AuthTokenManager::getRefreshTokenExpiresAt
     return readExpiry(QString::fromLatin1(refreshTokenExpiresAtKey), &memory().refreshExpiresAt);
 }
 
+quint64 AuthTokenManager::clearCount()
+{
+    return clears();
+}
+
 QCoro::Task<> AuthTokenManager::clearTokens()
 {
+    ++clears();
+    // A locked keyring must not keep the engine signed in: every item is tried,
+    // the in-memory copy goes in any case, and the first failure is passed on.
     auto &store = platform::SecretStore::instance();
+    std::exception_ptr failure;
     for (const char *key : {accessTokenKey, refreshTokenKey, accessTokenExpiresAtKey, refreshTokenExpiresAtKey}) {
-        auto task = store.remove(QString::fromLatin1(key));
-        co_await task;
+        try {
+            auto task = store.remove(QString::fromLatin1(key));
+            co_await task;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     memory() = MemoryCopy{};
     notifyListeners(std::nullopt);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<bool> AuthTokenManager::hasValidAccessToken()

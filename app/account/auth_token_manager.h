@@ -29,13 +29,20 @@ public:
 
     static constexpr qint64 accessExpiringSoonSeconds = 900;
     static constexpr qint64 refreshExpiringSoonSeconds = 604800;
+    // The life of a refresh token whose issuer did not say (30 days).
+    static constexpr qint64 defaultRefreshLifetimeSeconds = 2592000;
 
     static QCoro::Task<> setTokens(TokenUpdate update);
     static QCoro::Task<std::optional<QString>> getAccessToken();
     static QCoro::Task<std::optional<QString>> getRefreshToken();
     static QCoro::Task<std::optional<QDateTime>> getAccessTokenExpiresAt();
     static QCoro::Task<std::optional<QDateTime>> getRefreshTokenExpiresAt();
+    // Forgets the tokens even when the secret store fails to delete them; that
+    // failure is passed on afterwards.
     static QCoro::Task<> clearTokens();
+    // Counts the calls of clearTokens (sign-outs); work begun under one count
+    // must not write tokens back under another.
+    static quint64 clearCount();
 
     static QCoro::Task<bool> hasValidAccessToken();
     static QCoro::Task<bool> hasValidRefreshToken();

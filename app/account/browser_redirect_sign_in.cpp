@@ -6,7 +6,6 @@
 #include "app/support/json_fields.h"
 #include "app/support/service_clock.h"
 #include "app/account/token_refresh_service.h"
-#include "build_config.h"
 #include "platform/clock.h"
 #include "platform/deep_links.h"
 #include "platform/detached.h"
@@ -56,7 +55,7 @@ QString OAuthWebAuth2Login::providerPathName(OAuthProvider provider)
 
 QString OAuthWebAuth2Login::defaultSignInBaseUrl()
 {
-    return QString::fromUtf8(buildconfig::signInUrl);
+    return ApiService::defaultBaseUrl();
 }
 
 QUrl OAuthWebAuth2Login::signInPageUrl(OAuthProvider provider, QString baseUrl)
@@ -148,7 +147,7 @@ QCoro::Task<OAuthResult> OAuthWebAuth2Login::processTokens(QJsonObject reply)
         if (const auto refreshLifetime = jsonfields::integer(reply, QStringLiteral("refresh_token_expires_in")))
             update.refreshTokenExpiresAt = now.addSecs(*refreshLifetime);
         else if (refreshToken)
-            update.refreshTokenExpiresAt = now.addSecs(defaultRefreshLifetimeSeconds);
+            update.refreshTokenExpiresAt = now.addSecs(AuthTokenManager::defaultRefreshLifetimeSeconds);
         auto store = AuthTokenManager::setTokens(update);
         co_await store;
     } catch (...) {

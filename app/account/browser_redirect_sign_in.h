@@ -23,12 +23,12 @@ class OAuthWebAuth2Login
 public:
     static constexpr const char *callbackScheme = "murmelo-oauth";
     static constexpr const char *callbackHost = "callback";
-    static constexpr qint64 defaultRefreshLifetimeSeconds = 2592000;
 
     // "google-oauth2", "github", "apple-id".
     static QString providerPathName(OAuthProvider provider);
     // The page "<base>/desktop-deeplink-oauth/login/<provider>/".
     static QUrl signInPageUrl(OAuthProvider provider, QString baseUrl = defaultSignInBaseUrl());
+    // The back-end's base address: the sign-in pages are on its host.
     static QString defaultSignInBaseUrl();
 
     // Never fails: every failure ends in a result with its reason.

@@ -90,26 +90,59 @@ std::optional<QDateTime> expiryFrom(const QJsonObject &reply)
     return std::nullopt;
 }
 
-QCoro::Task<> attemptAccessRefresh(QString refreshToken)
+enum class TokenKind { access, refresh };
+
+// A refresh belongs to the sign-in it began under; after a sign-out it stops
+// rather than write a token back.
+class SignInScope
 {
+public:
+    bool ended() const { return AuthTokenManager::clearCount() != m_clears; }
+    void check() const
+    {
+        if (ended())
+            throw Exception(QStringLiteral("Signed out during the token refresh"));
+    }
+
+private:
+    quint64 m_clears = AuthTokenManager::clearCount();
+};
+
+// One exchange of the refresh token at the back-end: ask for a new token of
+// `kind`, read it from the reply, store it with its expiry and tell the listeners.
+QCoro::Task<> exchangeRefreshToken(QString refreshToken, TokenKind kind, SignInScope scope)
+{
+    const bool access = kind == TokenKind::access;
     ApiService client(state().backendUrl);
-    auto request = client.refreshAccessToken(refreshToken);
+    auto request = access ? client.refreshAccessToken(refreshToken)
+                          : client.refreshRefreshToken(refreshToken, TokenRefreshService::getDeviceInfo());
     const QJsonObject reply = co_await request;
-    const std::optional<QString> accessToken = jsonfields::text(reply, QStringLiteral("access_token"));
-    if (!accessToken)
-        throw Exception(QStringLiteral("No access token in refresh response"));
+    const std::optional<QString> token =
+        jsonfields::text(reply, access ? QStringLiteral("access_token") : QStringLiteral("refresh_token"));
+    if (!token)
+        throw Exception(access ? QStringLiteral("No access token in refresh response")
+                               : QStringLiteral("No refresh token in refresh response"));
+    scope.check();
     AuthTokenManager::TokenUpdate update;
-    update.accessToken = accessToken;
-    update.accessTokenExpiresAt = expiryFrom(reply);
+    if (access) {
+        update.accessToken = token;
+        update.accessTokenExpiresAt = expiryFrom(reply);
+    } else {
+        update.refreshToken = token;
+        // Keeping the old token's expiry would end a valid sign-in early.
+        update.refreshTokenExpiresAt = expiryFrom(reply).value_or(
+            serviceClock().now().addSecs(AuthTokenManager::defaultRefreshLifetimeSeconds));
+    }
     auto store = AuthTokenManager::setTokens(update);
     co_await store;
-    platform::debugLog(QStringLiteral("Access token refreshed successfully"));
+    platform::debugLog(access ? QStringLiteral("Access token refreshed successfully")
+                              : QStringLiteral("Refresh token rotated successfully"));
     notifyRefreshListeners();
 }
 
 using Attempt = std::function<QCoro::Task<>()>;
 
-QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/)
+QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/, SignInScope scope)
 {
     platform::debugLog(QStringLiteral("Starting Keychain unlock retry sequence - user needs to unlock system"));
     for (int i = 0; i < 5; ++i) {
@@ -127,6 +160,8 @@ QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/)
         }
         platform::debugLog(QStringLiteral("Keychain retry attempt ") + QString::number(i + 1)
                            + QStringLiteral(" failed: ") + errorText(failure));
+        if (scope.ended())
+            std::rethrow_exception(failure);
         if (!TokenRefreshService::isKeychainLockedError(failure)) {
             if (TokenRefreshService::isAuthenticationError(failure)) {
                 platform::debugLog(QStringLiteral("Authentication error after Keychain unlock - rethrowing"));
@@ -142,10 +177,11 @@ QCoro::Task<> retryKeychainOperation(Attempt attempt, int /*failedAttempt*/)
         platform::debugLog(QStringLiteral("Keychain still locked - waiting ") + QString::number(wait.count())
                            + QStringLiteral("ms for user to unlock system..."));
         co_await serviceClock().sleep(wait);
+        scope.check();
     }
 }
 
-QCoro::Task<> retryWithExponentialBackoff(Attempt attempt)
+QCoro::Task<> retryWithExponentialBackoff(Attempt attempt, SignInScope scope)
 {
     for (int n = 0; n < 3; ++n) {
         std::exception_ptr failure;
@@ -159,11 +195,11 @@ QCoro::Task<> retryWithExponentialBackoff(Attempt attempt)
             co_return;
         platform::debugLog(QStringLiteral("Attempt ") + QString::number(n + 1) + QStringLiteral(" failed: ")
                            + errorText(failure));
-        if (TokenRefreshService::isAuthenticationError(failure))
+        if (scope.ended() || TokenRefreshService::isAuthenticationError(failure))
             std::rethrow_exception(failure);
         if (TokenRefreshService::isKeychainLockedError(failure)) {
             platform::debugLog(QStringLiteral("Keychain locked detected, switching to extended retry logic"));
-            auto keychainRetries = retryKeychainOperation(attempt, n);
+            auto keychainRetries = retryKeychainOperation(attempt, n, scope);
             co_await keychainRetries;
             co_return;
         }
@@ -173,6 +209,7 @@ QCoro::Task<> retryWithExponentialBackoff(Attempt attempt)
         platform::debugLog(QStringLiteral("Waiting ") + QString::number(wait.count())
                            + QStringLiteral("ms before retry..."));
         co_await serviceClock().sleep(wait);
+        scope.check();
     }
 }
 
@@ -326,6 +363,7 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
     s.refreshing = true;
     const auto completer = std::make_shared<Completer>();
     s.accessRefresh = completer;
+    const SignInScope scope;
 
     std::exception_ptr failure;
     try {
@@ -333,7 +371,8 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
         if (!refreshToken || refreshToken->isEmpty())
             throw Exception(QStringLiteral("No refresh token available"));
         const QString token = *refreshToken;
-        auto retries = retryWithExponentialBackoff([token] { return attemptAccessRefresh(token); });
+        auto retries = retryWithExponentialBackoff(
+            [token, scope] { return exchangeRefreshToken(token, TokenKind::access, scope); }, scope);
         co_await retries;
     } catch (...) {
         failure = std::current_exception();
@@ -348,7 +387,9 @@ QCoro::Task<> TokenRefreshService::refreshAccessToken()
 
     platform::debugLog(QStringLiteral("Failed to refresh access token after retries: ") + errorText(failure));
     completer->fail(failure);
-    if (isKeychainLockedError(failure)) {
+    if (scope.ended()) {
+        // The sign-in it served is gone: nothing to keep or to sign out.
+    } else if (isKeychainLockedError(failure)) {
         platform::debugLog(QStringLiteral("Keychain still locked after retries - user needs to unlock system"));
         platform::debugLog(QStringLiteral("This is not a logout condition - tokens are safe in locked Keychain"));
     } else if (isAuthenticationError(failure)) {
@@ -372,6 +413,7 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
     s.refreshing = true;
     const auto rotation = std::make_shared<Completer>();
     s.rotation = rotation;
+    const SignInScope scope;
 
     std::exception_ptr failure;
     bool noRefreshToken = false;
@@ -381,24 +423,13 @@ QCoro::Task<> TokenRefreshService::refreshRefreshToken()
             noRefreshToken = true;
             throw Exception(QStringLiteral("No refresh token available"));
         }
-        ApiService client(s.backendUrl);
-        auto request = client.refreshRefreshToken(*refreshToken, getDeviceInfo());
-        const QJsonObject reply = co_await request;
-        const std::optional<QString> newToken = jsonfields::text(reply, QStringLiteral("refresh_token"));
-        if (!newToken)
-            throw Exception(QStringLiteral("No refresh token in refresh response"));
-        AuthTokenManager::TokenUpdate update;
-        update.refreshToken = newToken;
-        update.refreshTokenExpiresAt = expiryFrom(reply);
-        auto store = AuthTokenManager::setTokens(update);
-        co_await store;
-        platform::debugLog(QStringLiteral("Refresh token rotated successfully"));
-        notifyRefreshListeners();
+        auto exchange = exchangeRefreshToken(*refreshToken, TokenKind::refresh, scope);
+        co_await exchange;
     } catch (...) {
         failure = std::current_exception();
     }
 
-    if (failure) {
+    if (failure && !scope.ended()) {
         platform::debugLog(QStringLiteral("Failed to refresh refresh token: ") + errorText(failure));
         CrashReportClient::instance().captureException(failure);
         // The current refresh token stays good until the back-end refuses it, so
@@ -515,18 +546,17 @@ bool TokenRefreshService::isAuthenticationError(std::exception_ptr error)
 {
     if (isKeychainLockedError(error))
         return false;
-    const QString text = errorText(error).toLower();
-    bool webClientFailure = false;
+    // Web failures go by their status and kind: their text holds addresses,
+    // whose port may well read "401".
     try {
         std::rethrow_exception(error);
-    } catch (const ApiClientException &) {
-        webClientFailure = true;
+    } catch (const ApiClientException &failure) {
+        return failure.isRefusal();
     } catch (const platform::HttpException &) {
-        webClientFailure = true;
+        return false;
     } catch (...) {
     }
-    if (webClientFailure && text.contains(QLatin1String("401")))
-        return true;
+    const QString text = errorText(error).toLower();
     return std::any_of(authenticationPhrases.cbegin(), authenticationPhrases.cend(),
                        [&](const QString &phrase) { return text.contains(phrase); });
 }

@@ -1,8 +1,10 @@
 #include "app/audio/sound_file.h"
 
+#include "engine/wav_header.h"
 #include "platform/exception.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sndfile.h>
 #include <utility>
 
@@ -11,6 +13,25 @@ namespace {
 Exception soundFileError(const QString &what, const QString &path, SNDFILE *handle)
 {
     return Exception(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromUtf8(sf_strerror(handle))));
+}
+
+// The header, checked before libsndfile sees the file (see wav_header.h).
+murmelo::wav::Header checkedHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read audio file %1: %2").arg(path, file.errorString()));
+    murmelo::wav::Header header;
+    const std::string error = murmelo::wav::readHeader(
+        [&file](std::uint64_t offset, void *target, std::size_t size) -> std::size_t {
+            if (!file.seek(qint64(offset)))
+                return 0;
+            return std::size_t(std::max<qint64>(file.read(static_cast<char *>(target), qint64(size)), 0));
+        },
+        std::uint64_t(file.size()), header);
+    if (!error.empty())
+        throw Exception(QStringLiteral("Cannot read audio file %1: %2").arg(path, QString::fromStdString(error)));
+    return header;
 }
 
 }
@@ -24,11 +45,14 @@ SoundFile::SoundFile(sf_private_tag *handle, const QString &path, int sampleRate
 
 SoundFile SoundFile::openForReading(const QString &path)
 {
+    const murmelo::wav::Header header = checkedHeader(path);
     SF_INFO info{};
     SNDFILE *handle = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!handle)
         throw soundFileError(QStringLiteral("Cannot read audio file"), path, nullptr);
-    SoundFile file(handle, path, info.samplerate, info.channels, info.frames, info.format);
+    // No more frames than the file's bytes hold, whatever the decoder thinks.
+    const int64_t frames = std::min<int64_t>(info.frames, int64_t(header.frames()));
+    SoundFile file(handle, path, info.samplerate, info.channels, frames, info.format);
     if (info.channels < 1 || info.samplerate < 1)
         throw Exception(QStringLiteral("Audio file has no channels or no sample rate: %1").arg(path));
     return file;
@@ -49,7 +73,7 @@ SoundFile SoundFile::create(const QString &path, Sample sample, int sampleRate, 
 SoundFile::SoundFile(SoundFile &&other) noexcept
     : m_handle(std::exchange(other.m_handle, nullptr)), m_path(std::move(other.m_path)),
       m_sampleRate(other.m_sampleRate), m_channels(other.m_channels), m_frames(other.m_frames),
-      m_isInt16Pcm(other.m_isInt16Pcm)
+      m_framesRead(other.m_framesRead), m_isInt16Pcm(other.m_isInt16Pcm)
 {
 }
 
@@ -63,6 +87,7 @@ SoundFile &SoundFile::operator=(SoundFile &&other) noexcept
         m_sampleRate = other.m_sampleRate;
         m_channels = other.m_channels;
         m_frames = other.m_frames;
+        m_framesRead = other.m_framesRead;
         m_isInt16Pcm = other.m_isInt16Pcm;
     }
     return *this;
@@ -76,9 +101,13 @@ SoundFile::~SoundFile()
 
 int64_t SoundFile::readFrames(float *buffer, int64_t frames)
 {
+    frames = std::min(frames, m_frames - m_framesRead);
+    if (frames <= 0)
+        return 0;
     const sf_count_t read = sf_readf_float(m_handle, buffer, frames);
     if (read < frames && sf_error(m_handle) != SF_ERR_NO_ERROR)
         throw soundFileError(QStringLiteral("Cannot read audio file"), m_path, m_handle);
+    m_framesRead += read;
     return read;
 }
 

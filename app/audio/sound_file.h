@@ -6,7 +6,9 @@
 struct sf_private_tag;
 
 // One WAV file opened through libsndfile, closed when it goes out of scope.
-// Failures throw Exception with the library's own explanation.
+// Failures throw Exception with the library's own explanation. A file is read
+// only after its header passed the checks of engine/wav_header.h, and never
+// for more frames than its size holds.
 class SoundFile
 {
 public:
@@ -46,5 +48,6 @@ private:
     int m_sampleRate = 0;
     int m_channels = 0;
     int64_t m_frames = 0;
+    int64_t m_framesRead = 0;
     bool m_isInt16Pcm = false;
 };

@@ -41,8 +41,11 @@ void CrashReportClient::addBreadcrumb(const QString &category, const QString &me
 
 QString CrashReportClient::scrubSecrets(QString text)
 {
-    static const QRegularExpression bearer(QStringLiteral("(Bearer|Token|Basic)\\s+[^\\s\"',;]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // A credential after an authorization scheme has a digit or a symbol in it,
+    // or is long: "No refresh token available" keeps its words.
+    static const QRegularExpression bearer(
+        QStringLiteral("(Bearer|Token|Basic)\\s+(?=[^\\s\"',;]*[0-9._~+/=\\-]|[^\\s\"',;]{20})[^\\s\"',;]+"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fields(
         QStringLiteral("((?:access_token|refresh_token|temp_token|token|code|api_key|apikey|key|password|secret|"
                        "authorization)\"?\\s*[=:]\\s*\"?)[^\\s\"&,;}]+"),

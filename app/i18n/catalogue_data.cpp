@@ -192,6 +192,19 @@ QStringList CatalogueEntry::links() const
     return found;
 }
 
+bool CatalogueEntry::standsInFor(const CatalogueEntry &english) const
+{
+    if (kind != english.kind)
+        return false;
+    if (parameters == english.parameters)
+        return true;
+    QStringList ownNames = parameters;
+    QStringList englishNames = english.parameters;
+    ownNames.sort();
+    englishNames.sort();
+    return ownNames == englishNames;
+}
+
 std::shared_ptr<const CatalogueData> CatalogueData::parse(const QByteArray &json, const QString &source)
 {
     auto data = std::make_shared<CatalogueData>();
@@ -248,10 +261,15 @@ QStringList CatalogueData::groupListPaths() const
 
 void CatalogueData::checkLinks(const CatalogueData *fallback) const
 {
+    // A link resolves as it will when texts are rendered: to this file's entry
+    // only where it stands in for the English one. Walking any other graph
+    // would miss cycles that rendering then runs into.
     auto resolve = [this, fallback](const QString &path) -> const CatalogueEntry * {
-        if (const CatalogueEntry *own = entry(path))
+        const CatalogueEntry *own = entry(path);
+        const CatalogueEntry *english = fallback ? fallback->entry(path) : nullptr;
+        if (own && (!english || own->standsInFor(*english)))
             return own;
-        return fallback ? fallback->entry(path) : nullptr;
+        return english;
     };
     // Depth-first walk over the embedding texts; a path met again while it is
     // still on the walk embeds itself.
@@ -277,6 +295,6 @@ void CatalogueData::checkLinks(const CatalogueData *fallback) const
     };
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
         if (!done.contains(it.key()))
-            walk(it.key(), it.value());
+            walk(it.key(), *resolve(it.key()));
     }
 }

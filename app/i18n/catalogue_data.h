@@ -29,6 +29,9 @@ struct CatalogueEntry
     QStringList parameters;
 
     QStringList links() const;
+    // A language's entry is used in place of the English one only when callers
+    // can use it the same way: same kind and same parameters.
+    bool standsInFor(const CatalogueEntry &english) const;
 };
 
 // The parsed contents of one language file. Leaf texts, list items and

@@ -7,6 +7,8 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 
+#include <QPointer>
+
 namespace locale {
 namespace {
 
@@ -14,9 +16,9 @@ const QString loadFailedPrefix = QStringLiteral("Error loading saved locale: ");
 
 }
 
-QCoro::Task<> setLanguage(std::optional<QString> languageCode)
+QCoro::Task<> setLanguage(std::optional<QString> languageCode, LocaleSettings *target)
 {
-    LocaleSettings &settings = LocaleSettings::instance();
+    LocaleSettings &settings = target ? *target : LocaleSettings::instance();
     if (!languageCode) {
         co_await settings.useDeviceLocale();
         co_return;
@@ -34,18 +36,23 @@ QCoro::Task<> saveSelectedLocale(std::optional<QString> languageCode)
         co_await prefs.remove(prefkeys::appLanguage.key());
 }
 
-QCoro::Task<> loadSavedLocale()
+QCoro::Task<> loadSavedLocale(LocaleSettings *target)
 {
+    // An extra window's settings go with its window, which may close meanwhile.
+    const QPointer<LocaleSettings> settings = target ? target : &LocaleSettings::instance();
     try {
         const std::optional<QString> stored = co_await platform::Preferences::instance().getString(prefkeys::appLanguage.key());
-        auto apply = setLanguage(stored);
+        if (!settings)
+            co_return;
+        auto apply = setLanguage(stored, settings);
         co_await apply;
         co_return;
     } catch (...) {
         platform::debugLog(loadFailedPrefix + currentExceptionText(std::current_exception()));
     }
     try {
-        co_await LocaleSettings::instance().useDeviceLocale();
+        if (settings)
+            co_await settings->useDeviceLocale();
     } catch (...) {
         // The system's language could not be loaded either: English stays.
         platform::debugLog(loadFailedPrefix + currentExceptionText(std::current_exception()));

@@ -4,25 +4,6 @@
 #include "app/i18n/catalogue_errors.h"
 #include "app/i18n/catalogue_units.h"
 
-namespace {
-
-// A language's entry stands in for the English one only when callers can use
-// it the same way: same kind and same parameters.
-bool sameSignature(const CatalogueEntry &own, const CatalogueEntry &english)
-{
-    if (own.kind != english.kind)
-        return false;
-    if (own.parameters == english.parameters)
-        return true;
-    QStringList ownNames = own.parameters;
-    QStringList englishNames = english.parameters;
-    ownNames.sort();
-    englishNames.sort();
-    return ownNames == englishNames;
-}
-
-}
-
 Translations::Translations()
     : m_locale(AppLocale::en), m_own(CatalogueUnits::english()), m_english(m_own)
 {
@@ -41,7 +22,7 @@ const CatalogueEntry *Translations::entry(const QString &keyPath) const
     if (m_own == m_english)
         return english;
     const CatalogueEntry *own = m_own->entry(keyPath);
-    if (own && (!english || sameSignature(*own, *english)))
+    if (own && (!english || own->standsInFor(*english)))
         return own;
     return english;
 }

@@ -91,15 +91,23 @@ QCoro::Task<> initAndRunMultiWindow(std::shared_ptr<StartupSteps> steps)
 
 QVariantMap parseWindowArgument(const QString &argument)
 {
+    if (argument.isEmpty())
+        return {};
     const QJsonDocument document = QJsonDocument::fromJson(argument.toUtf8());
     if (!document.isObject())
-        return {};
+        throw WindowArgumentTypeError(QStringLiteral("The window argument \"") + argument
+                                      + QStringLiteral("\" is not a JSON object"));
     return document.object().toVariantMap();
+}
+
+bool isExtraWindow(const QStringList &arguments)
+{
+    return !arguments.isEmpty() && arguments.first() == multiWindowArgument;
 }
 
 QCoro::Task<> runEngine(std::shared_ptr<StartupSteps> steps, QStringList arguments)
 {
-    const bool extraWindow = !arguments.isEmpty() && arguments.first() == multiWindowArgument;
+    const bool extraWindow = isExtraWindow(arguments);
     co_await steps->setUpCrashReporting();
     auto run = extraWindow ? initAndRunMultiWindow(steps) : initAndRunApp(steps);
     co_await run;

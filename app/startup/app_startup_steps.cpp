@@ -16,8 +16,17 @@
 #include "platform/multi_window.h"
 #include "platform/window_control_widget.h"
 
-AppStartupSteps::AppStartupSteps(platform::Engine &engine, EngineWindow &window) : m_engine(&engine), m_window(&window)
+AppStartupSteps::AppStartupSteps(platform::Engine &engine, EngineWindow &window, bool extraWindow)
+    : m_engine(&engine), m_window(&window),
+      m_localeSettings(extraWindow ? new LocaleSettings({}, &window) : &LocaleSettings::instance())
 {
+}
+
+LocaleSettings &AppStartupSteps::localeSettings() const
+{
+    if (!m_localeSettings)
+        throw Exception(QStringLiteral("The window closed during start-up"));
+    return *m_localeSettings;
 }
 
 EngineWindow &AppStartupSteps::window() const
@@ -34,7 +43,7 @@ QCoro::Task<> AppStartupSteps::setUpCrashReporting()
 
 QCoro::Task<> AppStartupSteps::loadSavedLocale()
 {
-    co_await locale::loadSavedLocale();
+    co_await locale::loadSavedLocale(&localeSettings());
 }
 
 void AppStartupSteps::startWindowManager()
@@ -66,7 +75,7 @@ void AppStartupSteps::setCrashReportTags(QMap<QString, QString> tags)
 
 void AppStartupSteps::runRoot(QWidget *root)
 {
-    new TranslationProvider(LocaleSettings::instance(), root);
+    new TranslationProvider(localeSettings(), root);
     window().setRoot(root);
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class EngineWindow;
+class LocaleSettings;
 class QWidget;
 
 namespace platform {
@@ -15,7 +16,9 @@ class Engine;
 class AppStartupSteps final : public StartupSteps
 {
 public:
-    AppStartupSteps(platform::Engine &engine, EngineWindow &window);
+    // An extra window gets an interface language of its own; the main window
+    // uses the shared one that `t` follows.
+    AppStartupSteps(platform::Engine &engine, EngineWindow &window, bool extraWindow);
 
     QCoro::Task<> setUpCrashReporting() override;
     QCoro::Task<> loadSavedLocale() override;
@@ -35,7 +38,9 @@ private:
     // reaches every screen below it.
     void runRoot(QWidget *root);
     EngineWindow &window() const;
+    LocaleSettings &localeSettings() const;
 
     QPointer<platform::Engine> m_engine;
     QPointer<EngineWindow> m_window;
+    QPointer<LocaleSettings> m_localeSettings;
 };

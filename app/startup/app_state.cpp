@@ -31,9 +31,16 @@ QCoro::Task<> AppState::saveModelUnloadTimeout(int minutes)
 QCoro::Task<> AppState::performLogout(std::function<void()> onDone)
 {
     TokenRefreshService::stopAutoRefresh();
-    auto logout = ApiService::logout();
-    co_await logout;
+    std::exception_ptr failure;
+    try {
+        auto logout = ApiService::logout();
+        co_await logout;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     isLoggedIn = false;
     if (onDone)
         onDone();
+    if (failure)
+        throw Exception(QStringLiteral("The stored sign-in could not be removed: ") + currentExceptionText(failure));
 }

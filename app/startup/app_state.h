@@ -25,6 +25,8 @@ public:
 
     // Signs out: stops the periodic token check, signs out at the back-end
     // (which drops the tokens and the account data), marks the engine signed
-    // out, then starts `onDone` without waiting for it.
+    // out, then starts `onDone` without waiting for it. A secret store that
+    // cannot be read or cleared (a locked keyring) still signs out and calls
+    // back; it then fails with "The stored sign-in could not be removed: ...".
     static QCoro::Task<> performLogout(std::function<void()> onDone);
 };

@@ -32,5 +32,5 @@ void murmeloAppMain(platform::Engine &engine, const QStringList &arguments)
         VolumeController::instance().setMessenger(engine.messenger());
     auto *window = new EngineWindow;
     engine.setWindow(window);
-    startEngine(std::make_shared<AppStartupSteps>(engine, *window), arguments);
+    startEngine(std::make_shared<AppStartupSteps>(engine, *window, startup::isExtraWindow(arguments)), arguments);
 }

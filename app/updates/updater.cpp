@@ -49,7 +49,9 @@ void Updater::setInstance(std::unique_ptr<Updater> updater)
 
 QUrl Updater::updateFeedURL()
 {
-    static const QUrl url(QString::fromUtf8(buildconfig::updateFeedUrl));
+    static const QUrl url = QUrl(QString::fromUtf8(buildconfig::updateFeedHost))
+                                .resolved(QUrl(QStringLiteral("/release/%1/appcast.xml")
+                                                   .arg(platform::device::platformName())));
     return url;
 }
 

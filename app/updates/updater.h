@@ -52,7 +52,7 @@ public:
 
     static Updater &instance();
     static void setInstance(std::unique_ptr<Updater> updater);
-    // The feed address fixed at build time.
+    // "<feed host>/release/<platform>/appcast.xml"; the host is fixed at build time.
     static QUrl updateFeedURL();
 
     // Waits `delay`, then checks in the background.

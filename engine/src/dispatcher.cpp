@@ -54,6 +54,8 @@ void transcribeAudio(wire::Reader &in, wire::Writer &out)
     const std::optional<std::string> language = in.optionalString();
     in.expectEnd();
     const auto backend = EngineRegistry::instance().find(handle);
+    if (samples.empty())
+        throw EngineFailure("No audio samples to transcribe");
     out.string(backend->transcribe(samples, language));
 }
 

@@ -1,5 +1,6 @@
 #include "wav_decoder.h"
 
+#include "engine/wav_header.h"
 #include "speech_backend.h"
 
 #include <sndfile.h>
@@ -60,6 +61,14 @@ sf_count_t memoryTell(void *user)
 
 std::vector<float> decodeWav(std::span<const std::uint8_t> bytes)
 {
+    wav::Header header;
+    if (const std::string error = wav::readHeader(bytes.data(), bytes.size(), header); !error.empty())
+        throw EngineFailure("Invalid WAV data: " + error);
+    if (header.sampleRate != engineSampleRate)
+        throw EngineFailure("Unsupported sample rate: " + std::to_string(header.sampleRate) + " Hz (16000 Hz expected)");
+    if (header.frames() == 0)
+        throw EngineFailure("Invalid WAV data: no samples");
+
     MemoryFile file{bytes};
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
@@ -73,9 +82,13 @@ std::vector<float> decodeWav(std::span<const std::uint8_t> bytes)
     if (info.channels < 1)
         throw EngineFailure("Invalid WAV data: no channels");
 
+    // No more frames than the file's bytes can hold, whatever the decoder thinks.
+    const sf_count_t wanted = std::min<sf_count_t>(info.frames, static_cast<sf_count_t>(header.frames()));
+    if (wanted <= 0)
+        throw EngineFailure("Invalid WAV data: no samples");
     const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> samples(static_cast<std::size_t>(info.frames) * channels);
-    const sf_count_t frames = sf_readf_float(sound.get(), samples.data(), info.frames);
+    std::vector<float> samples(static_cast<std::size_t>(wanted) * channels);
+    const sf_count_t frames = sf_readf_float(sound.get(), samples.data(), wanted);
     samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(frames, 0)) * channels);
     if (channels == 1)
         return samples;

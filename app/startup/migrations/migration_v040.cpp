@@ -14,10 +14,13 @@ QCoro::Task<> MigrationV040::migrate()
     debugLog(QStringLiteral("Running migration to 0.4.0"));
     debugLog(QStringLiteral("Cleaning up accumulated temp audio files..."));
     try {
-        const QDir folder(platform::folders::recordings());
+        // Cleaning must not create the folder it cleans; without one there is nothing to clean.
+        const std::optional<QString> path = platform::folders::existingRecordings();
         int deleted = 0;
         int errors = 0;
-        const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QFileInfoList entries =
+            path ? QDir(*path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 : QFileInfoList();
         for (const QFileInfo &entry : entries) {
             const QString path = entry.filePath();
             if (!entry.isFile() || !path.endsWith(QStringLiteral(".wav")))

@@ -125,8 +125,10 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
             else
                 onError(currentExceptionText(failure));
         }
+        // Only the partly written file goes: the model file itself is written
+        // by the final rename alone, so one there now is whole (another
+        // download may have just finished it).
         QFile::remove(target + QStringLiteral(".part"));
-        QFile::remove(target);
     }
     if (self && generation == m_downloadGeneration)
         m_cancelToken.reset();

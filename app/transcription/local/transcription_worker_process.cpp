@@ -69,7 +69,10 @@ void TranscriptionWorkerProcess::onFinished()
         m_stopReason = QStringLiteral("signal %1").arg(m_process->exitCode());
     else
         m_stopReason = QStringLiteral("exit code %1").arg(m_process->exitCode());
-    if (!m_killed)
+    // The exit may be seen before the dispose reply's waiter resumes.
+    const bool disposed =
+        m_exitExpected && m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
+    if (!m_killed && !disposed)
         emit stopped(*m_stopReason);
     emit changed();
 }
@@ -108,6 +111,7 @@ QCoro::Task<TranscriptionWorkerResponse> TranscriptionWorkerProcess::send(Transc
 {
     if (!isRunning())
         throw Exception(QStringLiteral("The local transcription engine is not running"));
+    m_exitExpected = std::holds_alternative<DisposeRequest>(request);
     m_process->write(workerprotocol::frame(workerprotocol::encodeRequest(request)));
     auto reply = nextReply();
     co_return co_await reply;

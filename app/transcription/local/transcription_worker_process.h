@@ -14,7 +14,8 @@ class QProcess;
 // The worker process as the app sees it: started as a child, spoken to in
 // frames over its standard input and output, one request and one reply at a
 // time. A worker that ends on its own (a crash in the engine, a kill from
-// outside) fails the waiting request with a clear text and reports stopped().
+// outside) fails the waiting request with a clear text and reports stopped();
+// its clean exit after a dispose request is no such stop.
 class TranscriptionWorkerProcess : public QObject
 {
     Q_OBJECT
@@ -47,4 +48,5 @@ private:
     std::deque<QByteArray> m_replies;
     std::optional<QString> m_stopReason;
     bool m_killed = false;
+    bool m_exitExpected = false;  // asked to dispose: a clean exit follows
 };

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstdlib>
 
 ProviderTimestamp ProviderTimestamp::fromDateTime(const QDateTime &time)
 {
@@ -15,7 +16,7 @@ ProviderTimestamp ProviderTimestamp::fromDateTime(const QDateTime &time)
 ProviderTimestamp ProviderTimestamp::parse(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+        R"(^([-+]\d{6}|\d{4})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         throw FormatException(QStringLiteral("Invalid date format"));
@@ -52,7 +53,13 @@ ProviderTimestamp ProviderTimestamp::parse(const QString &text)
 
 QString ProviderTimestamp::toIsoString() const
 {
-    QString text = m_time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // Years beyond four digits (a zone offset can carry 9999 into 10000) take
+    // the expanded form "+010000", which parse reads back.
+    const int year = m_time.date().year();
+    QString text = year >= 0 && year <= 9999
+        ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
+        : (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral("%1").arg(std::abs(year), 6, 10, QLatin1Char('0'));
+    text += m_time.toString(QStringLiteral("-MM-ddTHH:mm:ss.zzz"));
     if (m_extraMicroseconds != 0)
         text += QStringLiteral("%1").arg(m_extraMicroseconds, 3, 10, QLatin1Char('0'));
     return text;

@@ -15,7 +15,8 @@ public:
     static ProviderTimestamp fromDateTime(const QDateTime &time);
     // Reads what toIsoString writes, and also date-only text, a space in place
     // of "T", a fraction of up to six digits (more are cut) and a "Z" or
-    // "+hh:mm" zone, which is converted to local time. Throws FormatException.
+    // "+hh:mm" zone, which is converted to local time, and a six-digit signed
+    // year ("+010000"). Throws FormatException.
     static ProviderTimestamp parse(const QString &text);
 
     QDateTime dateTime() const { return m_time; }

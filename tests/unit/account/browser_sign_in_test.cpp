@@ -45,6 +45,9 @@ TEST_F(BrowserSignInTest, SignInPagesNameTheProvider)
     for (const auto &[provider, page] : cases)
         EXPECT_EQ(OAuthWebAuth2Login::signInPageUrl(provider, QStringLiteral("https://murmelo.example")).toString(),
                   QString::fromLatin1(page));
+    // Without an address the pages are on the back-end's host (the fake here).
+    EXPECT_EQ(OAuthWebAuth2Login::signInPageUrl(OAuthProvider::github),
+              server.url("/desktop-deeplink-oauth/login/github/"));
 }
 
 struct CallbackCase

@@ -42,3 +42,46 @@ TEST_F(PerformLogoutTest, StopsTheCheckSignsOutAndThenCallsBack)
         EXPECT_FALSE(loggedInWhenCalledBack);
     }
 }
+
+// A locked keyring cannot give the refresh token (when no copy is in memory)
+// nor delete the tokens: the engine still leaves the signed-in state and calls
+// back, then says what stayed stored.
+TEST_F(PerformLogoutTest, ALockedKeyringStillSignsOutAndCallsBackThenSaysSo)
+{
+    for (const bool copyInMemory : {false, true}) {
+        SCOPED_TRACE(copyInMemory);
+        keyring->setLocked(false);
+        signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 30 * 86400);
+        if (!copyInMemory)
+            AuthTokenManager::forgetMemoryCopy();
+        keyring->setLocked(true);
+        AppState::isLoggedIn = true;
+        ApiService::email = QStringLiteral("a@example.org");
+        ApiService::onUnauthorized = &TokenRefreshService::refreshAccessToken;
+        std::optional<QString> heardToken = QStringLiteral("unheard");
+        const int listener =
+            AuthTokenManager::addTokenChangeListener([&](std::optional<QString> token) { heardToken = token; });
+
+        int callbacks = 0;
+        QString failure;
+        try {
+            runTask(AppState::performLogout([&] { ++callbacks; }));
+        } catch (const Exception &e) {
+            failure = e.message();
+        }
+        AuthTokenManager::removeTokenChangeListener(listener);
+
+        EXPECT_TRUE(failure.startsWith("The stored sign-in could not be removed: ")) << failure.toStdString();
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_FALSE(AppState::isLoggedIn);
+        EXPECT_EQ(ApiService::email, std::nullopt);
+        EXPECT_FALSE(ApiService::onUnauthorized);
+        EXPECT_EQ(heardToken, std::nullopt);
+        // Unlocked again, the engine reads the keyring rather than a copy that
+        // outlived the sign-out.
+        keyring->setLocked(false);
+        EXPECT_EQ(keyring->items().size(), 4);
+        runTask(keyring->write(AuthTokenManager::accessTokenKey, QStringLiteral("access-2")));
+        EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), QStringLiteral("access-2"));
+    }
+}

@@ -105,6 +105,80 @@ TEST_F(TokenRefreshTest, ExpiryComesFromExpiresAtBeforeExpiresIn)
     EXPECT_EQ(ApiService::availableCredits, 12);
 }
 
+// A rotation reply without an expiry: the new token lives the default 30 days,
+// not the few days the old one had left.
+TEST_F(TokenRefreshTest, ARotationWithoutAnExpiryGivesTheNewTokenTheDefaultLifetime)
+{
+    signIn(QStringLiteral("a"), 3600, QStringLiteral("refresh-1"), 3 * 86400);
+    server.on("POST", rotationPath, ScriptedResponse::json(200, R"({"refresh_token":"refresh-2"})"));
+    runTask(TokenRefreshService::refreshRefreshToken());
+    EXPECT_EQ(storedRefreshToken(), QStringLiteral("refresh-2"));
+    EXPECT_EQ(runTask(AuthTokenManager::getRefreshTokenExpiresAt())->toSecsSinceEpoch(),
+              clock.now().addSecs(30 * 86400).toSecsSinceEpoch());
+}
+
+struct SignOutCase
+{
+    const char *name;
+    bool rotation;
+    bool betweenRetries;  // signed out while waiting after a failed attempt, else while the request is out
+};
+
+QCoro::Task<> refreshNoting(bool rotation, bool *failed)
+{
+    try {
+        auto refresh = rotation ? TokenRefreshService::refreshRefreshToken() : TokenRefreshService::refreshAccessToken();
+        co_await refresh;
+    } catch (...) {
+        *failed = true;
+    }
+}
+
+// Signing out while a refresh is under way: the refresh stops, nothing is
+// written back, and it neither signs out a second time nor reports a crash.
+TEST_F(TokenRefreshTest, ASignOutStopsARefreshInFlightOrBetweenRetries)
+{
+    const SignOutCase cases[] = {
+        {"access refresh in flight", false, false},
+        {"access refresh between retries", false, true},
+        {"rotation in flight", true, false},
+    };
+    for (const SignOutCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        signIn(QStringLiteral("old"), -10, QStringLiteral("refresh-1"), 86400);
+        const QString path = c.rotation ? rotationPath : accessPath;
+        const QByteArray body = c.rotation ? R"({"refresh_token":"refresh-2"})" : R"({"access_token":"new"})";
+        const bool betweenRetries = c.betweenRetries;
+        server.onRequest("POST", path, [body, betweenRetries](const fakes::RecordedRequest &) {
+            if (betweenRetries)
+                return ScriptedResponse::text(400, "bad");
+            // Signed out while the back-end works on the request.
+            auto signOut = AuthTokenManager::clearTokens();
+            return ScriptedResponse::json(200, body);
+        });
+        int reports = 0;
+        CrashReportClient::instance().start(CrashReportOptions{.serviceUrl = QStringLiteral("https://reports.example/1")},
+                                            [&reports](const QString &, const QJsonObject &) { ++reports; });
+        bool failed = false;
+        auto refresh = refreshNoting(c.rotation, &failed);
+        if (c.betweenRetries) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleepers() == 1; }));
+            runTask(ApiService::logout());
+            clock.advance(4s);
+        }
+        runTask(std::move(refresh));
+        CrashReportClient::instance().start(CrashReportOptions{}, {});
+
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(keyring->items().isEmpty()) << keyring->items().keys().join(',').toStdString();
+        EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), std::nullopt);
+        EXPECT_EQ(server.requests("POST", path).size(), 1) << "no attempt after the sign-out";
+        EXPECT_EQ(loginRequests, 0);
+        EXPECT_EQ(reports, 0);
+    }
+}
+
 TEST_F(TokenRefreshTest, PeriodicCheckRefreshesThenRotatesNearTheirExpiries)
 {
     signIn(QStringLiteral("old"), 600, QStringLiteral("refresh-1"), 3 * 86400);
@@ -217,12 +291,14 @@ TEST_F(TokenRefreshTest, FailuresAreClassified)
     const Case cases[] = {
         {"locked keyring", std::make_exception_ptr(platform::SecretStoreUnavailableException(QStringLiteral("locked"))), true, false},
         {"keychain code", std::make_exception_ptr(Exception(QStringLiteral("OSStatus -25308"))), true, false},
-        {"status 401", std::make_exception_ptr(ApiClientException(QStringLiteral("Status code is 401"), url)), false, true},
-        {"authentication failed", std::make_exception_ptr(ApiClientException(QStringLiteral("Authentication failed"), url)), false, true},
+        {"status 401", std::make_exception_ptr(ApiClientException(401, url)), false, true},
+        {"authentication failed", std::make_exception_ptr(ApiClientException::authenticationFailed(url)), false, true},
         {"401 in a plain failure", std::make_exception_ptr(Exception(QStringLiteral("code 401"))), false, false},
         {"phrase", std::make_exception_ptr(Exception(QStringLiteral("Invalid Refresh Token"))), false, true},
-        {"status 503", std::make_exception_ptr(ApiClientException(QStringLiteral("Status code is 503"), url)), false, false},
+        {"status 503", std::make_exception_ptr(ApiClientException(503, url)), false, false},
+        {"status 503 on port 40123", std::make_exception_ptr(ApiClientException(503, QUrl("http://127.0.0.1:40123/x"))), false, false},
         {"socket", std::make_exception_ptr(platform::HttpException(platform::HttpException::Kind::Socket, QStringLiteral("Connection refused"))), false, false},
+        {"socket to port 4011", std::make_exception_ptr(platform::HttpException(platform::HttpException::Kind::Socket, QStringLiteral("Connection failed: http://127.0.0.1:4011/x unauthorized"))), false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,11 @@
 #include "app/i18n/catalogue_units.h"
 #include "app/i18n/current_translations.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/translation_provider.h"
+#include "app/i18n/translations.h"
+#include "app/startup/app_startup_steps.h"
+#include "app/ui/engine_window.h"
+#include "platform/engine.h"
 #include "support/coro.h"
 
 #include <QWidget>
@@ -118,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenFile{"linkToNothing", QByteArray(R"({"mode": {"noModes": "@{mode.nothing}"}})")},
                       BrokenFile{"linkToItself", QByteArray(R"({"mode": {"create": "x @{mode.create}"}})")},
                       BrokenFile{"linkCycle", QByteArray(R"({"mode": {"create": "@{settings}"}, "settings": "@{mode.create}"})")},
+                      // Found by fuzzing: cycles through a key that embeds the link back
+                      // once rendering picks the English text (no stand-in) or the file's own.
+                      BrokenFile{"cycleThroughTheEnglishText", QByteArray(R"({"settings": "@{home.step7}", "home": {"step7": "Schritt"}})")},
+                      BrokenFile{"cycleThroughAnEmbeddingKey", QByteArray(R"({"settings": "@{home.step7}", "home": {"step7": "{position} @{settings}"}})")},
                       BrokenFile{"richWithoutSpan", QByteArray(R"({"modePicker": {"orArrowsRich": {"@rich": ["a", "b"]}}})")},
                       BrokenFile{"numberValue", QByteArray(R"({"recording": {"ok": 1}})")}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -134,6 +143,34 @@ TEST_F(LanguageLoadingTest, BuildingSynchronouslyNeedsALoadedLanguage)
     const std::shared_ptr<Translations> again = AppLocale(AppLocale::de).buildSync();
     EXPECT_NE(again, built);
     EXPECT_EQ(again->recording.ok(), QStringLiteral("In Ordnung"));
+}
+
+// Through the start-up's own wiring: the main window and an extra window each
+// get a provider, and a switch in either leaves the other's language alone.
+TEST_F(LanguageLoadingTest, EachWindowsStartUpGivesItALanguageOfItsOwn)
+{
+    files.write(QStringLiteral("de"), partialGerman);
+    platform::Engine mainEngine(0, {});
+    platform::Engine pickerEngine(1, {QStringLiteral("multi_window")});
+    EngineWindow mainWindow;
+    EngineWindow pickerWindow;
+    AppStartupSteps mainSteps(mainEngine, mainWindow, false);
+    AppStartupSteps pickerSteps(pickerEngine, pickerWindow, true);
+    mainSteps.runWelcome();
+    pickerSteps.runWelcome();
+    TranslationProvider &mainTexts = TranslationProvider::of(mainWindow.root());
+    TranslationProvider &pickerTexts = TranslationProvider::of(pickerWindow.root());
+    EXPECT_EQ(&mainTexts.settings(), &settings()) << "the main window's language is the one `t` follows";
+
+    runTask(pickerTexts.settings().setLocale(AppLocale::de));
+    EXPECT_EQ(pickerTexts.translations().recording.ok(), QStringLiteral("In Ordnung"));
+    EXPECT_EQ(mainTexts.locale(), AppLocale::en);
+    EXPECT_EQ(settings().currentLocale(), AppLocale::en);
+
+    runTask(pickerTexts.settings().setLocale(AppLocale::en));
+    runTask(mainTexts.settings().setLocale(AppLocale::de));
+    EXPECT_EQ(mainTexts.locale(), AppLocale::de);
+    EXPECT_EQ(pickerTexts.locale(), AppLocale::en);
 }
 
 TEST_F(LanguageLoadingTest, EachWindowKeepsItsOwnLanguage)

@@ -93,3 +93,20 @@ TEST(CrashReporting, BreadcrumbsCarryTheirCategoriesAndTexts)
         EXPECT_EQ(client.breadcrumbs()[before + i].message, expected[i].second);
     }
 }
+
+TEST(CrashReporting, ScrubbingMasksCredentialsAndKeepsOrdinaryWords)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"No refresh token available", "No refresh token available"},
+        {"Token expired, please sign in again", "Token expired, please sign in again"},
+        {"Bearer of bad news", "Bearer of bad news"},
+        {"sent Bearer eyJhbGciOi.secret", "sent Bearer [redacted]"},
+        {"sent Token dg1234abcd", "sent Token [redacted]"},
+        {"Basic dXNlcjpwYXNzd29yZA==", "Basic [redacted]"},
+        {"bearer abcdefghijklmnopqrstuvwxyz", "bearer [redacted]"},
+        {R"({"refresh_token":"r-123456"})", R"({"refresh_token":"[redacted]"})"},
+        {"key sk-abcdef1234567890 leaked", "key [redacted] leaked"},
+    };
+    for (const auto &[text, scrubbed] : cases)
+        EXPECT_EQ(CrashReportClient::scrubSecrets(QString::fromUtf8(text)), QString::fromUtf8(scrubbed)) << text;
+}

@@ -298,6 +298,8 @@ TEST_P(HttpClientRedirect, FollowsAndSendsAuthorizationOnlyToTheSameOrigin)
     request.method = c.method;
     request.url = origin.url("/start");
     request.setHeader("Authorization", "Bearer secret-token");
+    request.setHeader("X-Api-Key", "provider-key");
+    request.setHeader("Cookie", "session=s1");
     request.setHeader("X-Trace", "kept");
     request.body = c.method == "GET" ? QByteArray() : QByteArray("payload");
     const HttpResponse response = send(request);
@@ -306,7 +308,8 @@ TEST_P(HttpClientRedirect, FollowsAndSendsAuthorizationOnlyToTheSameOrigin)
     EXPECT_EQ(response.body, "arrived");
     const QList<fakes::RecordedRequest> arrived = target.requests(c.expectedMethod, "/final");
     ASSERT_EQ(arrived.size(), 1);
-    EXPECT_EQ(arrived.first().hasHeader("Authorization"), c.authorizationKept);
+    for (const char *credential : {"Authorization", "x-api-key", "Cookie"})
+        EXPECT_EQ(arrived.first().hasHeader(credential), c.authorizationKept) << credential;
     EXPECT_EQ(arrived.first().header("X-Trace"), "kept");
     EXPECT_EQ(arrived.first().body, c.bodyKept ? QByteArray("payload") : QByteArray());
 }
@@ -449,3 +452,48 @@ INSTANTIATE_TEST_SUITE_P(RetryFailures, HttpClientRetryFailure,
                          testing::Values(RetryFailureCase{"NotRetried", false, 1},
                                          RetryFailureCase{"RetriedUntilExhausted", true, 3}),
                          caseName);
+
+struct DroppedCase
+{
+    const char *name;
+    QByteArray method;
+    QByteArray body;         // raw bytes
+    bool fromFile;           // the body streamed from a file instead
+    bool multipart;
+};
+
+using HttpClientDropped = testing::TestWithParam<DroppedCase>;
+
+// The server reads the whole request, then closes without answering: the request
+// may well have been carried out, so the layer must not send it again by itself.
+TEST_P(HttpClientDropped, SendsARequestWithABodyOnceWhenTheServerDropsIt)
+{
+    const DroppedCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "recording.wav", patterned(70000));
+    FakeHttpServer server;
+    server.on(c.method, "/once", ScriptedResponse::dropped());
+    HttpRequest request;
+    request.method = c.method;
+    request.url = server.url("/once");
+    request.body = c.body;
+    if (c.fromFile)
+        request.bodyFile = path;
+    if (c.multipart)
+        request.multipart = {MultipartPart::field("model", "m"),
+                             MultipartPart::file("file", path, "recording.wav", "audio/wav")};
+
+    // A copy sent again would be recorded before its own drop reaches the client.
+    EXPECT_EQ(failureKind(request), Kind::Http);
+    EXPECT_EQ(server.requests(c.method, "/once").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dropped, HttpClientDropped,
+    testing::Values(DroppedCase{"JsonPost", "POST", R"({"refresh_token":"r1"})", false, false},
+                    DroppedCase{"EmptyPost", "POST", {}, false, false},
+                    DroppedCase{"MultipartPost", "POST", {}, false, true},
+                    DroppedCase{"FilePost", "POST", {}, true, false},
+                    DroppedCase{"Delete", "DELETE", {}, false, false},
+                    DroppedCase{"Put", "PUT", "x", false, false}),
+    caseName);

@@ -145,6 +145,26 @@ TEST_F(LocalTranscriptionServiceTest, FailuresReportTheClientsMessageAndLeaveNoF
     EXPECT_FALSE(QFileInfo::exists(path("pro")));
 }
 
+// The providers page and the pipeline each have a service: one may finish the
+// model while the other's download of it is still running. Cancelling or
+// failing the latter leaves the finished file alone.
+TEST_F(LocalTranscriptionServiceTest, AnEndedDownloadLeavesAModelFileFinishedMeanwhile)
+{
+    fakes::ScriptedResponse late = fakes::ScriptedResponse::text(200, "late bytes");
+    late.delay = 5s;
+    server.on("GET", repository + "ggml-large-v3-turbo.bin", late);
+    QObject::connect(&server, &fakes::FakeHttpServer::requestReceived, service.get(), [this] {
+        writeFile(path("pro"), "finished elsewhere");
+        service->cancelDownload();
+    });
+
+    download("pro");
+    EXPECT_EQ(cancelled, 1);
+    QFile file(path("pro"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "finished elsewhere");
+}
+
 TEST_F(LocalTranscriptionServiceTest, CancelCallsOnCancelledAndLeavesNoFile)
 {
     fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, QByteArray(1024 * 1024, 'x'));

@@ -177,6 +177,22 @@ TEST(ProviderTimestamp, ReadsTheFormsOfTheMatchingParser)
         EXPECT_THROW(ProviderTimestamp::parse(bad), FormatException) << bad;
 }
 
+// Found by fuzzing: a stored time at the edge of the four-digit years, whose
+// zone moves it into year 10000 in local time, must read the same once rewritten.
+TEST(ProviderTimestamp, WhatReadsReadsTheSameAfterARewrite)
+{
+    for (const char *text : {"9999-12-31T23:00:00-05:00", "9999-12-31T23:59:59.999999-14:00",
+                             "+010000-01-01T04:00:00.000", "2025-03-07T09:05:03.000250"}) {
+        SCOPED_TRACE(text);
+        const ProviderTimestamp read = ProviderTimestamp::parse(text);
+        const QString written = read.toIsoString();
+        ProviderTimestamp reread;
+        ASSERT_NO_THROW(reread = ProviderTimestamp::parse(written)) << written.toStdString();
+        EXPECT_EQ(reread, read) << written.toStdString();
+    }
+    EXPECT_EQ(ProviderTimestamp::parse("+010000-01-01T04:00:00.000").toIsoString(), "+010000-01-01T04:00:00.000");
+}
+
 TEST(PredefinedModels, FollowTheTablePerType)
 {
     const QList<PredefinedModel> deepgram = getPredefinedModels(ProviderType::deepgram);

@@ -104,8 +104,9 @@ TEST_F(AppStartupTest, UnknownOrMissingWindowNameFailsWithTheNameInTheText)
     } const cases[] = {
         {"", R"(Exception: Window name "null" not found)"},
         {"{}", R"(Exception: Window name "null" not found)"},
-        {"not json", R"(Exception: Window name "null" not found)"},
-        {"[1,2]", R"(Exception: Window name "null" not found)"},
+        {"not json", R"(TypeError: The window argument "not json" is not a JSON object)"},
+        {"[1,2]", R"(TypeError: The window argument "[1,2]" is not a JSON object)"},
+        {"null", R"(TypeError: The window argument "null" is not a JSON object)"},
         {R"({"window":"Windows.settings"})", R"(Exception: Window name "Windows.settings" not found)"},
         {R"({"window":null})", R"(Exception: Window name "null" not found)"},
         {R"({"window":3})", R"(Exception: Window name "3" not found)"},
@@ -131,12 +132,12 @@ TEST_F(AppStartupTest, OnlyAFirstArgumentMultiWindowMakesAnExtraWindow)
     }
 }
 
-TEST(WindowArgument, EmptyOrNonObjectTextIsAnEmptyMap)
+TEST(WindowArgument, EmptyTextIsAnEmptyMapAndAnythingButAnObjectATypeError)
 {
     EXPECT_TRUE(startup::parseWindowArgument("").isEmpty());
-    EXPECT_TRUE(startup::parseWindowArgument("[]").isEmpty());
-    EXPECT_TRUE(startup::parseWindowArgument("\"x\"").isEmpty());
-    EXPECT_TRUE(startup::parseWindowArgument("{broken").isEmpty());
+    for (const char *notAnObject : {"[]", "\"x\"", "{broken", "null", "3", " "})
+        EXPECT_THROW(startup::parseWindowArgument(QString::fromUtf8(notAnObject)), startup::WindowArgumentTypeError)
+            << notAnObject;
     EXPECT_EQ(startup::parseWindowArgument(R"({"window":"Windows.welcome"})"),
               (QVariantMap{{"window", "Windows.welcome"}}));
 }

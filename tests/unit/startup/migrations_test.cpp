@@ -140,6 +140,13 @@ TEST_F(MigrationTest, Migration040DeletesOnlyWavFilesDirectlyInTheFolder)
     EXPECT_TRUE(recordings.exists("nested.wav/inner.wav"));
 }
 
+TEST_F(MigrationTest, Migration040LeavesAMissingRecordingsFolderMissing)
+{
+    ASSERT_TRUE(recordings.removeRecursively());
+    runTask(MigrationV040::migrate());
+    EXPECT_FALSE(recordings.exists());
+}
+
 TEST_F(MigrationTest, Migration112RewritesEveryItemInPlace)
 {
     runTask(MigrationV112::migrate());

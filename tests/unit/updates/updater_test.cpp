@@ -76,6 +76,14 @@ TEST(Appcast, RejectsFeedsThatAreNotAppcasts)
     EXPECT_TRUE(parseAppcast(feed("")).isEmpty());
 }
 
+TEST(Updater, TheFeedLivesUnderThePlatformsReleasePath)
+{
+    const QUrl feedUrl = Updater::updateFeedURL();
+    EXPECT_EQ(feedUrl.scheme(), "https");
+    EXPECT_FALSE(feedUrl.host().isEmpty());
+    EXPECT_EQ(feedUrl.path(), "/release/linux/appcast.xml");
+}
+
 class UpdaterTest : public ::testing::Test
 {
 protected:
