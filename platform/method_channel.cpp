@@ -28,17 +28,40 @@ bool BinaryMessenger::hasHandler(const QString &channel) const
 
 QCoro::Task<Value> BinaryMessenger::call(QString channel, MethodCall call)
 {
+    return deliver(this, &BinaryMessenger::m_handlers, std::move(channel), std::move(call));
+}
+
+void BinaryMessenger::setAppHandler(const QString &channel, MethodHandler handler)
+{
+    if (handler)
+        m_appHandlers.insert(channel, std::move(handler));
+    else
+        m_appHandlers.remove(channel);
+}
+
+bool BinaryMessenger::hasAppHandler(const QString &channel) const
+{
+    return m_appHandlers.contains(channel);
+}
+
+QCoro::Task<Value> BinaryMessenger::callApp(QString channel, MethodCall call)
+{
+    return deliver(this, &BinaryMessenger::m_appHandlers, std::move(channel), std::move(call));
+}
+
+QCoro::Task<Value> BinaryMessenger::deliver(QPointer<BinaryMessenger> self, QHash<QString, MethodHandler> BinaryMessenger::*table,
+                                            QString channel, MethodCall call)
+{
     call.arguments = toCodecValue(call.arguments);
 
-    QPointer<BinaryMessenger> self(this);
     QTimer turn;
     turn.setSingleShot(true);
     turn.start(0);
     co_await turn;
 
-    if (!self || !self->m_handlers.contains(channel))
+    if (!self || !((*self).*table).contains(channel))
         throw MissingPluginException(call.method, channel);
-    const MethodHandler handler = self->m_handlers.value(channel);
+    const MethodHandler handler = ((*self).*table).value(channel);
     QCoro::Task<Value> pending = handler(std::move(call));
     const Value answer = co_await pending;
     co_return toCodecValue(answer);

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -37,8 +38,21 @@ public:
     // Throws MissingPluginException when nobody serves the channel.
     QCoro::Task<Value> call(QString channel, MethodCall call);
 
+    // The other direction of a channel: the app logic's handler for the calls
+    // the host sends back on it ("onShortPress" on the channel whose
+    // "startListening" the host serves). Kept apart from the handlers above,
+    // which answer the app logic's own calls.
+    void setAppHandler(const QString &channel, MethodHandler handler);
+    bool hasAppHandler(const QString &channel) const;
+    // Throws MissingPluginException when the app logic does not listen.
+    QCoro::Task<Value> callApp(QString channel, MethodCall call);
+
 private:
+    static QCoro::Task<Value> deliver(QPointer<BinaryMessenger> self, QHash<QString, MethodHandler> BinaryMessenger::*table,
+                                      QString channel, MethodCall call);
+
     QHash<QString, MethodHandler> m_handlers;
+    QHash<QString, MethodHandler> m_appHandlers;
 };
 
 // A named channel on one messenger, from the caller's or the server's side.
