@@ -1,6 +1,9 @@
 #include "app/tray/tray_menu.h"
 
 #include "app/audio/input_device_manager.h"
+#include "app/audio/level_stream.h"
+#include "app/audio/recording_service.h"
+#include "app/audio/volume_controller.h"
 #include "app/host_channels/clipboard_service.h"
 #include "app/i18n/current_translations.h"
 #include "app/modes/active_mode_manager.h"
@@ -165,6 +168,24 @@ QCoro::Task<> selectMode(QString modeId, TrayCommands &controller)
     co_await rebuild;
 }
 
+// A recording still running when the process ends would leave the microphone's
+// volume raised: the recorder stops and the restore finishes first.
+QCoro::Task<> quitApp()
+{
+    stopDeviceRefresh();
+    RecordingService &recorder = RecordingService::instance();
+    if (recorder.isRecording()) {
+        auto stop = recorder.stopRecording();
+        co_await stop;
+    }
+    auto restored = VolumeController::instance().waitUntilIdle();
+    co_await restored;
+    if (shared().quit)
+        shared().quit(0);
+    else
+        QCoreApplication::exit(0);
+}
+
 QCoro::Task<> finishLogout(TrayCommands &controller)
 {
     auto logout = controller.onLogout();
@@ -296,11 +317,8 @@ QCoro::Task<> trayMenuHandle(TrayMenuItem item, TrayCommands &controller)
     } else if (key == QLatin1String("check_updates")) {
         platform::startDetached(Updater::instance().checkForUpdates(), QStringLiteral("Update check from the tray"));
     } else if (key == QLatin1String("exit_app")) {
-        stopDeviceRefresh();
-        if (shared().quit)
-            shared().quit(0);
-        else
-            QCoreApplication::exit(0);
+        auto quit = quitApp();
+        co_await quit;
     } else {
         debugLog(QStringLiteral("Unknown menu item clicked: ") + key);
     }

@@ -1,6 +1,9 @@
 #include "unit/account/account_fixture.h"
 
 #include "app/audio/input_device_manager.h"
+#include "app/audio/level_stream.h"
+#include "app/audio/recording_service.h"
+#include "app/audio/volume_controller.h"
 #include "app/host_channels/clipboard_service.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
@@ -12,6 +15,7 @@
 #include "fakes/fake_audio_capture.h"
 #include "fakes/fake_tray.h"
 #include "support/temp_preferences.h"
+#include "unit/audio/fake_input_volume_command.h"
 #include "support/test_modes.h"
 
 #include <QClipboard>
@@ -66,6 +70,11 @@ protected:
         tray_menu::setQuit([this](int code) { exitCodes.append(code); });
         capture.devices = {{0, "Built-in Microphone"}, {1, "USB Headset"}};
         InputDeviceManager::setInstance(std::make_unique<InputDeviceManager>(capture));
+        auto command = std::make_unique<FakeInputVolumeCommand>();
+        volume = command.get();
+        volume->volume = 40;
+        VolumeController::setInstance(std::make_unique<VolumeController>(nullptr, std::move(command)));
+        RecordingService::setInstance(std::make_unique<RecordingService>(capture, VolumeController::instance(), clock));
         PackageVersion::cachedVersion = QStringLiteral("1.2.0");
         runTask(ModeStorage::reorderModes({testMode("m1", "cloud", "Dictate"), testMode("m2", "cloud", "Translate")}));
         runTask(ActiveModeManager::setActiveMode(testMode("m2", "cloud", "Translate")));
@@ -82,6 +91,8 @@ protected:
         tray_menu::setTray(nullptr);
         tray_menu::setClock(nullptr);
         tray_menu::setQuit(nullptr);
+        RecordingService::setInstance(nullptr);
+        VolumeController::setInstance(nullptr);
         InputDeviceManager::setInstance(nullptr);
         PackageVersion::cachedVersion.reset();
         AppState::lastTranscription.reset();
@@ -114,10 +125,12 @@ protected:
 
     testsupport::TempPreferences prefs;
     fakes::FakeAudioCapture capture;
+    FakeInputVolumeCommand *volume = nullptr;
     fakes::FakeTray *tray = nullptr;
     RecordingCommands commands;
     QList<int> exitCodes;
     QStringList updateDialogs;
+    std::optional<int> volumeAtExit;
 };
 
 }
@@ -290,6 +303,22 @@ TEST_F(TrayMenuTest, CommandsForTheController)
     handle("exit_app");
     EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_FALSE(tray_menu::isDeviceRefreshRunning());
+}
+
+TEST_F(TrayMenuTest, QuittingDuringARecordingPutsTheVolumeBackFirst)
+{
+    build();
+    ASSERT_TRUE(runTask(RecordingService::instance().startRecording(std::nullopt)));
+    runTask(VolumeController::instance().waitUntilIdle());
+    ASSERT_EQ(volume->sets, QList<int>{100});
+    tray_menu::setQuit([this](int code) {
+        exitCodes.append(code);
+        volumeAtExit = volume->volume;
+    });
+    handle("exit_app");
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_EQ(volumeAtExit, 40);
+    EXPECT_FALSE(RecordingService::instance().isRecording());
 }
 
 TEST_F(TrayMenuTest, SigningOutFromTheTray)
