@@ -7,7 +7,8 @@ set(catalogue_source_dir ${CMAKE_CURRENT_SOURCE_DIR}/i18n)
 set(catalogue_generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/i18n)
 set(catalogue_generated
     ${catalogue_generated_dir}/translation_keys.h
-    ${catalogue_generated_dir}/translation_keys.cpp)
+    ${catalogue_generated_dir}/translation_keys.cpp
+    ${catalogue_generated_dir}/translation_key_members.h)
 
 add_custom_command(
   OUTPUT ${catalogue_generated}

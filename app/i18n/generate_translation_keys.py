@@ -8,7 +8,8 @@ Writes translation_keys.h and translation_keys.cpp: one class per section
 per key, and `TranslationKeys`, the root's sections and root-level keys. Every
 member reads its text by key path through the root it belongs to, so the same
 accessors serve the English root, every language root and the current
-catalogue `t`.
+catalogue `t`. Also writes translation_key_members.h, a table of every member
+with its key path, which tests use to read each key both ways.
 
 File format (nested objects by section):
   "key": "text"                      plain text; "{name}" inserts a parameter,
@@ -194,6 +195,51 @@ def source(sections, integers):
     return "\n".join(out)
 
 
+def member_reader(section, kind, key, data, integers):
+    access = "root." + (section.path + "." if section.path else "") + member_name(key)
+    if kind == "function":
+        def argument(name):
+            value = f"arguments.value({cpp_string(name)})"
+            return value + (".toLongLong()" if name in integers else ".toString()")
+        call = f"{access}({', '.join(argument(n) for n in data)})"
+        names = "{" + ", ".join(cpp_string(n) for n in data) + "}"
+        return names, "const QVariantMap &arguments, const InlineSpan &", call
+    if kind == "rich":
+        return "{" + cpp_string(data) + "}", "const QVariantMap &, const InlineSpan &span", f"{access}(span)"
+    return "{}", "const QVariantMap &, const InlineSpan &", f"{access}()"
+
+
+def members_header(sections, integers):
+    out = [
+        "// Generated from app/i18n/strings/en.json by app/i18n/generate_translation_keys.py; do not edit.",
+        "#pragma once", "",
+        '#include "i18n/translation_keys.h"', "",
+        "#include <QVariantMap>", "#include <functional>", "#include <variant>", "",
+        "// One typed member of the catalogue: the key path it reads (the list's path",
+        "// for a list), its parameter names, and a call of the member on a root with",
+        "// the arguments given by name (a rich text takes the span).",
+        "struct TranslationKeyMember",
+        "{",
+        "    using Result = std::variant<QString, RichText, QStringList, QList<QStringList>>;",
+        "    QString keyPath;",
+        "    QStringList parameters;",
+        "    std::function<Result(const TranslationKeys &, const QVariantMap &, const InlineSpan &)> read;",
+        "};", "",
+        "inline const QList<TranslationKeyMember> &translationKeyMembers()",
+        "{",
+        "    static const QList<TranslationKeyMember> members{",
+    ]
+    for section in all_sections(sections):
+        for kind, key, data in section.members:
+            names, parameters, call = member_reader(section, kind, key, data, integers)
+            out.append(f"        {{{cpp_string(section.key_path(key))}, {names},")
+            out.append(f"         [](const TranslationKeys &root, {parameters}) -> TranslationKeyMember::Result {{")
+            out.append(f"             return {call};")
+            out.append("         }},")
+    out.extend(["    };", "    return members;", "}", ""])
+    return "\n".join(out)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -207,7 +253,8 @@ def main():
         sys.exit(f"{english}: {error}")
     output.mkdir(parents=True, exist_ok=True)
     for name, text in (("translation_keys.h", header(sections, integers)),
-                       ("translation_keys.cpp", source(sections, integers))):
+                       ("translation_keys.cpp", source(sections, integers)),
+                       ("translation_key_members.h", members_header(sections, integers))):
         target = output / name
         # Leave an unchanged file alone so nothing that includes it is rebuilt.
         if not target.exists() or target.read_text(encoding="utf-8") != text:
