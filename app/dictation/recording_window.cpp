@@ -60,7 +60,7 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
                                        this)),
       m_roles(new QStackedLayout(this))
 {
-    setObjectName(QStringLiteral("RecordingWindow"));
+    setObjectName(QStringLiteral("RecordingApp"));
     setAutoFillBackground(true);
     setPalette(mloTheme().palette());
 
