@@ -26,31 +26,12 @@ bool BinaryMessenger::hasHandler(const QString &channel) const
     return m_handlers.contains(channel);
 }
 
-QCoro::Task<Value> BinaryMessenger::call(QString channel, MethodCall call)
-{
-    return deliver(this, &BinaryMessenger::m_handlers, std::move(channel), std::move(call));
-}
+namespace {
 
-void BinaryMessenger::setAppHandler(const QString &channel, MethodHandler handler)
-{
-    if (handler)
-        m_appHandlers.insert(channel, std::move(handler));
-    else
-        m_appHandlers.remove(channel);
-}
-
-bool BinaryMessenger::hasAppHandler(const QString &channel) const
-{
-    return m_appHandlers.contains(channel);
-}
-
-QCoro::Task<Value> BinaryMessenger::callApp(QString channel, MethodCall call)
-{
-    return deliver(this, &BinaryMessenger::m_appHandlers, std::move(channel), std::move(call));
-}
-
-QCoro::Task<Value> BinaryMessenger::deliver(QPointer<BinaryMessenger> self, QHash<QString, MethodHandler> BinaryMessenger::*table,
-                                            QString channel, MethodCall call)
+// Delivers a call on a later turn of the event loop to the handler that the
+// table holds for the channel then.
+QCoro::Task<Value> deliver(QPointer<BinaryMessenger> messenger, QHash<QString, MethodHandler> BinaryMessenger::*table,
+                           QString channel, MethodCall call)
 {
     call.arguments = toCodecValue(call.arguments);
 
@@ -59,12 +40,32 @@ QCoro::Task<Value> BinaryMessenger::deliver(QPointer<BinaryMessenger> self, QHas
     turn.start(0);
     co_await turn;
 
-    if (!self || !((*self).*table).contains(channel))
+    if (!messenger || !((*messenger).*table).contains(channel))
         throw MissingPluginException(call.method, channel);
-    const MethodHandler handler = ((*self).*table).value(channel);
+    const MethodHandler handler = ((*messenger).*table).value(channel);
     QCoro::Task<Value> pending = handler(std::move(call));
     const Value answer = co_await pending;
     co_return toCodecValue(answer);
+}
+
+}
+
+QCoro::Task<Value> BinaryMessenger::call(QString channel, MethodCall call)
+{
+    return deliver(this, &BinaryMessenger::m_handlers, std::move(channel), std::move(call));
+}
+
+void BinaryMessenger::setHostCallHandler(const QString &channel, MethodHandler handler)
+{
+    if (handler)
+        m_hostCallHandlers.insert(channel, std::move(handler));
+    else
+        m_hostCallHandlers.remove(channel);
+}
+
+QCoro::Task<Value> BinaryMessenger::callFromHost(QString channel, MethodCall call)
+{
+    return deliver(this, &BinaryMessenger::m_hostCallHandlers, std::move(channel), std::move(call));
 }
 
 MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger)
@@ -77,10 +78,35 @@ void MethodChannel::setMethodCallHandler(MethodHandler handler)
     m_messenger->setHandler(m_name, std::move(handler));
 }
 
+void MethodChannel::setHostCallHandler(MethodHandler handler)
+{
+    m_messenger->setHostCallHandler(m_name, std::move(handler));
+}
+
 QCoro::Task<Value> MethodChannel::invokeMethod(QString method, Value arguments)
 {
     MethodCall call{std::move(method), std::move(arguments)};
     QCoro::Task<Value> pending = m_messenger->call(m_name, std::move(call));
+    Value answer = co_await pending;
+    co_return answer;
+}
+
+HostChannel::HostChannel(QString name, BinaryMessenger *messenger) : m_name(std::move(name)), m_messenger(messenger)
+{
+}
+
+void HostChannel::setMethodCallHandler(MethodHandler handler)
+{
+    if (m_messenger)
+        m_messenger->setHandler(m_name, std::move(handler));
+}
+
+QCoro::Task<Value> HostChannel::invokeMethod(QString method, Value arguments)
+{
+    if (!m_messenger)
+        throw MissingPluginException(method, m_name);
+    MethodCall call{std::move(method), std::move(arguments)};
+    QCoro::Task<Value> pending = m_messenger->callFromHost(m_name, std::move(call));
     Value answer = co_await pending;
     co_return answer;
 }

@@ -24,6 +24,11 @@ using MethodHandler = std::function<QCoro::Task<Value>(MethodCall)>;
 // One engine's channel endpoints. A call is delivered on a later turn of the
 // event loop, as it would be across a real engine boundary, and its arguments
 // and answer are checked against the codec's kinds.
+//
+// A host channel carries calls both ways under one name: the app logic calls
+// the handler that a host plug-in serves (`setHandler`, `call`), and the
+// plug-in calls back the handler that the app logic installed for the host's
+// calls on that channel (`setHostCallHandler`, `callFromHost`).
 class BinaryMessenger : public QObject
 {
     Q_OBJECT
@@ -38,21 +43,14 @@ public:
     // Throws MissingPluginException when nobody serves the channel.
     QCoro::Task<Value> call(QString channel, MethodCall call);
 
-    // The other direction of a channel: the app logic's handler for the calls
-    // the host sends back on it ("onShortPress" on the channel whose
-    // "startListening" the host serves). Kept apart from the handlers above,
-    // which answer the app logic's own calls.
-    void setAppHandler(const QString &channel, MethodHandler handler);
-    bool hasAppHandler(const QString &channel) const;
-    // Throws MissingPluginException when the app logic does not listen.
-    QCoro::Task<Value> callApp(QString channel, MethodCall call);
+    void setHostCallHandler(const QString &channel, MethodHandler handler);
+    // Throws MissingPluginException when the app logic handles no host calls
+    // on the channel.
+    QCoro::Task<Value> callFromHost(QString channel, MethodCall call);
 
 private:
-    static QCoro::Task<Value> deliver(QPointer<BinaryMessenger> self, QHash<QString, MethodHandler> BinaryMessenger::*table,
-                                      QString channel, MethodCall call);
-
     QHash<QString, MethodHandler> m_handlers;
-    QHash<QString, MethodHandler> m_appHandlers;
+    QHash<QString, MethodHandler> m_hostCallHandlers;
 };
 
 // A named channel on one messenger, from the caller's or the server's side.
@@ -64,10 +62,28 @@ public:
     const QString &name() const { return m_name; }
     void setMethodCallHandler(MethodHandler handler);
     QCoro::Task<Value> invokeMethod(QString method, Value arguments = {});
+    // The app logic's handler for the calls a host plug-in sends on this channel.
+    void setHostCallHandler(MethodHandler handler);
 
 private:
     QString m_name;
     BinaryMessenger *m_messenger;
+};
+
+// A host plug-in's end of a host channel: serves the app logic's calls and
+// sends the plug-in's own calls (notifications) to the app logic.
+class HostChannel
+{
+public:
+    HostChannel(QString name, BinaryMessenger *messenger);
+
+    const QString &name() const { return m_name; }
+    void setMethodCallHandler(MethodHandler handler);
+    QCoro::Task<Value> invokeMethod(QString method, Value arguments = {});
+
+private:
+    QString m_name;
+    QPointer<BinaryMessenger> m_messenger;
 };
 
 }

@@ -22,7 +22,7 @@ MacOSHotkeyListener::MacOSHotkeyListener(platform::Clock &clock) : m_clock(clock
 MacOSHotkeyListener::~MacOSHotkeyListener()
 {
     if (m_handlerMessenger)
-        m_handlerMessenger->setAppHandler(channel, {});
+        m_handlerMessenger->setHostCallHandler(channel, {});
 }
 
 MacOSHotkeyListener &MacOSHotkeyListener::instance()
@@ -37,9 +37,9 @@ void MacOSHotkeyListener::installHostCallHandler()
     if (!messenger)
         return;
     if (m_handlerMessenger && m_handlerMessenger != messenger)
-        m_handlerMessenger->setAppHandler(channel, {});
+        m_handlerMessenger->setHostCallHandler(channel, {});
     m_handlerMessenger = messenger;
-    messenger->setAppHandler(channel, [this](platform::MethodCall call) -> QCoro::Task<platform::Value> {
+    messenger->setHostCallHandler(channel, [this](platform::MethodCall call) -> QCoro::Task<platform::Value> {
         // A callback only starts its work, so the host's answer does not wait for it.
         Callback callback;
         if (call.method == QLatin1String("onShortPress"))

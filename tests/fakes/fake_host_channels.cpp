@@ -42,7 +42,7 @@ QStringList FakeHostChannels::methods(const QString &channel) const
 
 platform::Value FakeHostChannels::press(const QString &method)
 {
-    return runTask(m_messenger.callApp(QString::fromLatin1(hotkeyChannel), {method, {}}));
+    return runTask(m_messenger.callFromHost(QString::fromLatin1(hotkeyChannel), {method, {}}));
 }
 
 }
