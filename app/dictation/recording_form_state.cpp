@@ -116,7 +116,8 @@ RecordingFormState::~RecordingFormState()
                 const std::optional<QString> path = co_await stopRecorder();
                 if (path) {
                     const QString file = *path;
-                    co_await deleteFile(file);
+                    auto removal = deleteFile(file);
+                    co_await removal;
                 }
             }(),
             QStringLiteral("Stopping the recording of a closed panel"));
@@ -151,7 +152,8 @@ void RecordingFormState::initialize()
                 platform::WindowOptions options;
                 options.size = WindowConfig::getRecordingSize();
                 options.titleBarStyle = platform::TitleBarStyle::Hidden;
-                co_await window->waitUntilReadyToShow(options);
+                auto ready = window->waitUntilReadyToShow(options);
+                co_await ready;
                 if (!window)
                     co_return;
                 window->setPreventClose(true);
@@ -248,7 +250,8 @@ QCoro::Task<> RecordingFormState::start()
     const std::optional<AudioDevice> device = devices.getSelectedDevice();
     std::optional<QString> path;
     try {
-        path = co_await RecordingService::instance().startRecording(device);
+        auto started = RecordingService::instance().startRecording(device);
+        path = co_await started;
     } catch (...) {
         debugLog(QStringLiteral("Error starting recording: ") + currentExceptionText(std::current_exception()));
     }
@@ -288,7 +291,9 @@ QCoro::Task<> RecordingFormState::runTick(quint64 generation)
     QPointer self(this);
     platform::Clock &clock = serviceClock();
     while (true) {
-        co_await clock.sleep(std::chrono::seconds(1));
+        // A named task: GCC 12 mishandles a temporary awaited inside a loop.
+        auto second = clock.sleep(std::chrono::seconds(1));
+        co_await second;
         if (!self || !m_ticking || m_tickGeneration != generation)
             co_return;
         m_elapsed += std::chrono::seconds(1);
@@ -501,10 +506,12 @@ void RecordingFormState::startEscListener()
     QPointer self(this);
     startDetached(
         [](QPointer<RecordingFormState> self) -> QCoro::Task<> {
-            co_await MacOSHotkeyListener::instance().startEscListening([self] {
+            const MacOSHotkeyListener::Callback onEsc = [self] {
                 if (self)
                     self->escAction();
-            });
+            };
+            auto started = MacOSHotkeyListener::instance().startEscListening(onEsc);
+            co_await started;
         }(self),
         QStringLiteral("Esc listener start"));
     m_isEscListenerActive = true;
@@ -561,14 +568,16 @@ QCoro::Task<> RecordingFormState::initializeLocalTranscriptionIfNeeded()
     }
     std::exception_ptr failure;
     try {
-        const bool ready = co_await transcription_service::isLocalTranscriptionReady(*key);
+        auto readiness = transcription_service::isLocalTranscriptionReady(*key);
+        const bool ready = co_await readiness;
         if (ready)
             co_return;
         if (!self)
             co_return;
         m_isInitializingLocalModel = true;
         emit changed();
-        co_await transcription_service::initializeLocalTranscription(*key);
+        auto load = transcription_service::initializeLocalTranscription(*key);
+        co_await load;
         if (!self)
             co_return;
         m_isInitializingLocalModel = false;
@@ -605,14 +614,16 @@ QCoro::Task<> RecordingFormState::fallBackFromLocalMode()
             break;
         }
     }
-    co_await switchMode(target);
+    auto switching = switchMode(target);
+    co_await switching;
 }
 
 QCoro::Task<> RecordingFormState::switchMode(Mode mode)
 {
     QPointer self(this);
     const std::optional<Mode> previous = m_currentMode;
-    co_await ActiveModeManager::setActiveMode(mode);
+    auto activation = ActiveModeManager::setActiveMode(mode);
+    co_await activation;
     if (!self)
         co_return;
     m_currentMode = mode;
@@ -642,8 +653,10 @@ QCoro::Task<> RecordingFormState::refreshModes()
 
 QCoro::Task<> RecordingFormState::switchModeOfLivePanel(Mode mode)
 {
-    if (RecordingFormState *panel = instance())
-        co_await panel->switchMode(std::move(mode));
+    if (RecordingFormState *panel = instance()) {
+        auto switching = panel->switchMode(std::move(mode));
+        co_await switching;
+    }
 }
 
 void RecordingFormState::preloadLocalModel()

@@ -30,8 +30,8 @@ RecordingWindowCloseBehavior closeBehaviorFromName(const QString &name)
 QCoro::Task<RecordingWindowCloseBehavior> loadCloseBehavior()
 {
     try {
-        const std::optional<QString> stored =
-            co_await platform::Preferences::instance().getString(prefkeys::recordingWindowCloseBehavior.key());
+        auto reading = platform::Preferences::instance().getString(prefkeys::recordingWindowCloseBehavior.key());
+        const std::optional<QString> stored = co_await reading;
         co_return closeBehaviorFromName(stored.value_or(prefkeys::recordingWindowCloseBehavior.defaultText()));
     } catch (...) {
         platform::debugLog(QStringLiteral("Error getting recording window close behavior: ")

@@ -151,11 +151,17 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
                      + currentExceptionText(std::current_exception()));
         }
     };
-    co_await step(platform::Preferences::instance().reload(), "preferences");
+    {
+        auto guarded = step(platform::Preferences::instance().reload(), "preferences");
+        co_await guarded;
+    }
     if (!self)
         co_return;
     co_await checkLoginStatus();
-    co_await step(AppState::loadModelUnloadTimeout(), "model unload timeout");
+    {
+        auto guarded = step(AppState::loadModelUnloadTimeout(), "model unload timeout");
+        co_await guarded;
+    }
     if (!self)
         co_return;
     TokenRefreshService::onLoginRequired = []() -> QCoro::Task<> {
@@ -164,13 +170,22 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     };
     if (AppState::isLoggedIn) {
         TokenRefreshService::startAutoRefresh();
-        co_await step(ApiService::refreshCreditsIfLoggedIn(), "credits");
+        {
+            auto guarded = step(ApiService::refreshCreditsIfLoggedIn(), "credits");
+            co_await guarded;
+        }
         RecordingFormState::refreshMaxRecordingDuration();
     }
-    co_await step(ActiveModeManager::ensureActiveMode(), "active mode");
+    {
+        auto guarded = step(ActiveModeManager::ensureActiveMode(), "active mode");
+        co_await guarded;
+    }
     if (!self)
         co_return;
-    co_await step(tray_menu::initTrayManager(AppState::isLoggedIn), "tray");
+    {
+        auto guarded = step(tray_menu::initTrayManager(AppState::isLoggedIn), "tray");
+        co_await guarded;
+    }
     if (!self)
         co_return;
     tray_menu::startDeviceRefresh();
@@ -302,7 +317,8 @@ void RecordingWindowState::onLoginSuccess()
 QCoro::Task<> RecordingWindowState::handleLoginRequired()
 {
     setLoggedIn(false);
-    co_await tray_menu::initTrayManager(false);
+    auto rebuild = tray_menu::initTrayManager(false);
+    co_await rebuild;
     co_await showLoginWindow();
 }
 
@@ -349,12 +365,17 @@ QCoro::Task<> RecordingWindowState::handleAppResume()
 QCoro::Task<> RecordingWindowState::attemptTokenCheckWithKeychainRetry()
 {
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        // Named tasks throughout: GCC 12 mishandles temporaries awaited inside a loop.
         std::exception_ptr failure;
         try {
-            const bool validAccess = co_await AuthTokenManager::hasValidAccessToken();
-            const bool validRefresh = co_await AuthTokenManager::hasValidRefreshToken();
-            if (validRefresh && !validAccess)
-                co_await TokenRefreshService::refreshAccessToken();
+            auto accessCheck = AuthTokenManager::hasValidAccessToken();
+            const bool validAccess = co_await accessCheck;
+            auto refreshCheck = AuthTokenManager::hasValidRefreshToken();
+            const bool validRefresh = co_await refreshCheck;
+            if (validRefresh && !validAccess) {
+                auto refresh = TokenRefreshService::refreshAccessToken();
+                co_await refresh;
+            }
             if (AppState::isLoggedIn)
                 TokenRefreshService::startAutoRefresh();
             co_return;
@@ -365,7 +386,8 @@ QCoro::Task<> RecordingWindowState::attemptTokenCheckWithKeychainRetry()
         debugLog(QStringLiteral("Token check after resume failed: ") + text);
         if (!isKeychainFailure(failure, text) || attempt == 3)
             co_return;
-        co_await serviceClock().sleep(15s);
+        auto pause = serviceClock().sleep(15s);
+        co_await pause;
     }
 }
 
@@ -518,7 +540,8 @@ QCoro::Task<> RecordingWindowState::prepareWindowForSettings()
         co_await serviceClock().sleep(100ms);
         if (!self || !m_window)
             co_return;
-        co_await window_utils::setWindowFocusMode(true);
+        auto focusMode = window_utils::setWindowFocusMode(true);
+        co_await focusMode;
         window_utils::showInDock();
         if (!self || !m_window)
             co_return;
