@@ -38,15 +38,22 @@ QCoro::Task<platform::Value> invoke(QString channel, QString method, platform::V
     co_return co_await call;
 }
 
+namespace {
+
+QCoro::Task<> invokeIgnoringAnswer(QString channel, QString method, platform::Value arguments)
+{
+    try {
+        auto call = invoke(std::move(channel), std::move(method), std::move(arguments));
+        co_await call;
+    } catch (...) {
+    }
+}
+
+}
+
 void send(QString channel, QString method, platform::Value arguments)
 {
-    [](QString channel, QString method, platform::Value arguments) -> QCoro::Task<> {
-        try {
-            auto call = invoke(std::move(channel), std::move(method), std::move(arguments));
-            co_await call;
-        } catch (...) {
-        }
-    }(std::move(channel), std::move(method), std::move(arguments));
+    invokeIgnoringAnswer(std::move(channel), std::move(method), std::move(arguments));
 }
 
 }
