@@ -5,6 +5,7 @@
 #include "app/i18n/translation_provider.h"
 #include "app/crash_reports/crash_report_client.h"
 #include "app/i18n/interface_language.h"
+#include "app/host_channels/host_messenger.h"
 #include "app/startup/migrations/migration_manager.h"
 #include "app/startup/package_version.h"
 #include "app/ui/engine_window.h"
@@ -81,6 +82,8 @@ void AppStartupSteps::runRoot(QWidget *root)
 
 void AppStartupSteps::runMainRoot()
 {
+    if (m_engine)
+        host_channels::setMainMessenger(m_engine->messenger());
     QPointer<EngineWindow> target = m_window;
     runRoot(new MainApp([target] {
         if (!target)

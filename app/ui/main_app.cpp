@@ -3,7 +3,8 @@
 #include "app/ui/theme.h"
 #include "app/ui/main_app_state.h"
 #include "app/onboarding/onboarding_page.h"
-#include "app/ui/placeholder_page.h"
+#include "app/dictation/recording_window.h"
+#include "platform/window_control_widget.h"
 
 #include <QProgressBar>
 #include <QStackedLayout>
@@ -52,7 +53,7 @@ void MainApp::showState()
         m_pages->setCurrentWidget(m_loadingPage);
     } else if (m_state->onboardingCompleted()) {
         if (!m_recordingPage) {
-            m_recordingPage = new PlaceholderPage(QStringLiteral("RecordingApp"), this);
+            m_recordingPage = new RecordingWindow(platform::WidgetWindowControl::of(window()), nullptr, this);
             m_pages->addWidget(m_recordingPage);
         }
         m_pages->setCurrentWidget(m_recordingPage);

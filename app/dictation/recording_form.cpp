@@ -1,0 +1,275 @@
+#include "app/dictation/recording_form.h"
+
+#include "app/audio/level_stream.h"
+#include "app/audio/recording_service.h"
+#include "app/dictation/recording_form_format.h"
+#include "app/dictation/recording_form_state.h"
+#include "app/i18n/current_translations.h"
+#include "app/ui/widgets/amplitude_visualizer.h"
+#include "platform/detached.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The open list shows the longer cut kept in the user role; the closed field
+// shows the item text, the shorter cut.
+class ModeListDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = index.data(Qt::UserRole).toString();
+    }
+};
+
+QProgressBar *makeSpinner(QWidget *parent, int width, int height)
+{
+    auto *spinner = new QProgressBar(parent);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(width, height);
+    return spinner;
+}
+
+}
+
+RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
+    : QWidget(parent), m_state(new RecordingFormState(window, this))
+{
+    setObjectName(QStringLiteral("RecordingForm"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 4, 12, 8);
+
+    m_timeLine = new QLabel(this);
+    m_timeLine->setObjectName(QStringLiteral("timeLine"));
+    m_timeLine->setAlignment(Qt::AlignCenter);
+    m_timeLine->setFixedHeight(20);
+    m_timeLine->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    column->addWidget(m_timeLine);
+
+    auto *middle = new QWidget(this);
+    m_middle = new QStackedLayout(middle);
+
+    m_textPage = new QWidget(middle);
+    auto *textRow = new QHBoxLayout(m_textPage);
+    textRow->setContentsMargins(0, 0, 0, 0);
+    m_text = new QPlainTextEdit(m_textPage);
+    m_text->setObjectName(QStringLiteral("transcription"));
+    m_text->setReadOnly(true);
+    m_text->setFixedHeight(100);
+    QFont textFont = m_text->font();
+    textFont.setPointSize(16);
+    m_text->setFont(textFont);
+    m_copyButton = new QToolButton(m_textPage);
+    m_copyButton->setObjectName(QStringLiteral("copyText"));
+    m_copyButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), style()->standardIcon(QStyle::SP_FileIcon)));
+    m_copyButton->setToolTip(QStringLiteral("Copy text"));
+    textRow->addWidget(m_text, 1);
+    textRow->addWidget(m_copyButton, 0, Qt::AlignTop);
+    m_middle->addWidget(m_textPage);
+
+    m_errorPage = new QWidget(middle);
+    auto *errorColumn = new QVBoxLayout(m_errorPage);
+    m_errorIcon = new QLabel(m_errorPage);
+    m_errorIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(24, 24));
+    m_errorIcon->setAlignment(Qt::AlignCenter);
+    m_errorText = new QLabel(m_errorPage);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_retryButton = new QPushButton(m_errorPage);
+    m_retryButton->setObjectName(QStringLiteral("retry"));
+    m_retryButton->setStyleSheet(QStringLiteral("background-color: #FF9800; color: white; padding: 4px 12px;"));
+    errorColumn->addStretch();
+    errorColumn->addWidget(m_errorIcon);
+    errorColumn->addWidget(m_errorText);
+    errorColumn->addWidget(m_retryButton, 0, Qt::AlignHCenter);
+    errorColumn->addStretch();
+    m_middle->addWidget(m_errorPage);
+
+    m_transcribingPage = new QWidget(middle);
+    auto *transcribingColumn = new QVBoxLayout(m_transcribingPage);
+    auto *transcribingLabel = new QLabel(m_transcribingPage);
+    transcribingLabel->setObjectName(QStringLiteral("transcribing"));
+    transcribingLabel->setAlignment(Qt::AlignCenter);
+    transcribingColumn->addStretch();
+    transcribingColumn->addWidget(makeSpinner(m_transcribingPage, 120, 6), 0, Qt::AlignHCenter);
+    transcribingColumn->addWidget(transcribingLabel);
+    transcribingColumn->addStretch();
+    m_middle->addWidget(m_transcribingPage);
+
+    m_meter = new AmplitudeVisualizer(middle);
+    m_meter->setFixedHeight(100);
+    m_middle->addWidget(m_meter);
+    column->addWidget(middle, 1);
+
+    auto *bar = new QHBoxLayout;
+    m_modeMenu = new QComboBox(this);
+    m_modeMenu->setObjectName(QStringLiteral("modeMenu"));
+    m_modeMenu->setMinimumWidth(180);
+    m_modeMenu->setItemDelegate(new ModeListDelegate(m_modeMenu));
+    m_modeMenu->setStyleSheet(QStringLiteral(
+        "QComboBox { background: white; border: 1px solid #D0D0D0; border-radius: 6px; padding: 2px 8px; }"));
+    m_modeSpinner = makeSpinner(this, 14, 14);
+    m_mainButton = new QPushButton(this);
+    m_mainButton->setObjectName(QStringLiteral("mainButton"));
+    m_escButton = new QPushButton(this);
+    m_escButton->setObjectName(QStringLiteral("escButton"));
+    bar->addWidget(m_modeMenu);
+    bar->addWidget(m_modeSpinner);
+    bar->addStretch();
+    bar->addWidget(m_mainButton);
+    bar->addWidget(m_escButton);
+    column->addLayout(bar);
+
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 4px; padding: 4px;"));
+    m_notice->hide();
+    column->addWidget(m_notice);
+
+    RecordingFormState *state = m_state;
+    connect(m_copyButton, &QToolButton::clicked, state, &RecordingFormState::copyTranscription);
+    connect(m_retryButton, &QPushButton::clicked, state, [state] {
+        platform::startDetached(state->retryTranscription(), QStringLiteral("Retry"));
+    });
+    connect(m_mainButton, &QPushButton::clicked, state, [state] {
+        if (state->isRecording())
+            platform::startDetached(
+                [](RecordingFormState *panel) -> QCoro::Task<> { co_await panel->stopAndTranscribe(); }(state),
+                QStringLiteral("Stop button"));
+        else
+            platform::startDetached(state->start(), QStringLiteral("Start button"));
+    });
+    connect(m_escButton, &QPushButton::clicked, state, &RecordingFormState::escAction);
+    connect(m_modeMenu, &QComboBox::activated, state, [this, state](int index) {
+        if (index >= 0 && index < state->modes().size())
+            platform::startDetached(state->switchMode(state->modes().at(index)), QStringLiteral("Mode menu"));
+    });
+    connect(state, &RecordingFormState::changed, this, &RecordingForm::redraw);
+    connect(state, &RecordingFormState::notice, this, &RecordingForm::showNotice);
+
+    state->initialize();
+    redraw();
+}
+
+RecordingForm::~RecordingForm() = default;
+
+void RecordingForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstFrameDrawn) {
+        m_firstFrameDrawn = true;
+        QTimer::singleShot(0, m_state, &RecordingFormState::onFirstFrame);
+    } else {
+        m_state->onWindowEvent(QStringLiteral("show"));
+    }
+}
+
+void RecordingForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_state->onWindowEvent(QStringLiteral("hide"));
+}
+
+void RecordingForm::redraw()
+{
+    const RecordingFormState &state = *m_state;
+    m_timeLine->setText(state.isRecording()
+                            ? formatDuration(state.elapsed()) + QLatin1Char('/') + formatDuration(state.maxDuration())
+                            : QString());
+
+    if (state.transcription()) {
+        if (m_text->toPlainText() != *state.transcription())
+            m_text->setPlainText(*state.transcription());
+        m_middle->setCurrentWidget(m_textPage);
+    } else if (state.hasError()) {
+        if (state.creditLimitReached()) {
+            m_errorIcon->hide();
+            m_errorText->setText(t.recording.creditLimitReached());
+            m_errorText->setStyleSheet(QStringLiteral("color: #FF9800; font-weight: 600;"));
+        } else {
+            m_errorIcon->show();
+            m_errorText->setText(state.errorMessage().value_or(t.recording.errorOccurred()));
+            m_errorText->setStyleSheet(QStringLiteral("color: #F44336;"));
+        }
+        m_retryButton->setVisible(state.canRetry() && !state.creditLimitReached());
+        m_retryButton->setText(t.recording.retry(RecordingFormState::maxRetries - state.retryCount()));
+        m_middle->setCurrentWidget(m_errorPage);
+    } else if (state.isTranscribing()) {
+        m_transcribingPage->findChild<QLabel *>(QStringLiteral("transcribing"))->setText(t.recording.transcribing());
+        m_middle->setCurrentWidget(m_transcribingPage);
+    } else {
+        // The stream is taken again on every redraw while recording: the
+        // recorder makes a new one after each dispose.
+        m_meter->setStream(state.isRecording() ? RecordingService::instance().amplitudeStream() : nullptr);
+        m_middle->setCurrentWidget(m_meter);
+    }
+
+    m_mainButton->setText(state.isRecording() ? t.recording.stop() : t.recording.start());
+    m_mainButton->setStyleSheet(state.isRecording()
+                                    ? QStringLiteral("background-color: #F44336; color: white; padding: 4px 12px;")
+                                    : QStringLiteral("padding: 4px 12px;"));
+    m_mainButton->setEnabled(!state.isTranscribing());
+    m_escButton->setText(state.isRecording() ? t.recording.cancelEsc() : t.recording.closeEsc());
+    m_escButton->setEnabled(!state.isTranscribing());
+    redrawModeMenu();
+}
+
+void RecordingForm::redrawModeMenu()
+{
+    const RecordingFormState &state = *m_state;
+    m_modeMenu->setEnabled(!state.isTranscribing());
+    m_modeSpinner->setVisible(state.isInitializingLocalModel());
+    QStringList shown;
+    int selected = -1;
+    for (int i = 0; i < state.modes().size(); ++i) {
+        const Mode &mode = state.modes().at(i);
+        shown.append(mode.id + QLatin1Char('\n') + mode.name);
+        if (state.currentMode() && state.currentMode()->id == mode.id)
+            selected = i;
+    }
+    // Rebuilt only when the list or the choice changed, so the tick's redraws
+    // leave an open list alone.
+    if (shown == m_shownModes && selected == m_modeMenu->currentIndex())
+        return;
+    m_shownModes = shown;
+    const QSignalBlocker blocker(m_modeMenu);
+    m_modeMenu->clear();
+    for (int i = 0; i < state.modes().size(); ++i) {
+        const QString &name = state.modes().at(i).name;
+        m_modeMenu->addItem(shortenModeName(name, modeFieldNameLength));
+        m_modeMenu->setItemData(i, shortenModeName(name, modeListNameLength), Qt::UserRole);
+    }
+    m_modeMenu->setPlaceholderText(t.selectMode());
+    m_modeMenu->setCurrentIndex(selected);
+}
+
+void RecordingForm::showNotice(const QString &text, int durationMs)
+{
+    m_notice->setText(text);
+    m_notice->show();
+    const quint64 generation = ++m_noticeGeneration;
+    QTimer::singleShot(durationMs, this, [this, generation] {
+        if (generation == m_noticeGeneration)
+            m_notice->hide();
+    });
+}

@@ -1,0 +1,672 @@
+#include "app/dictation/recording_form_state.h"
+
+#include "app/account/api_service.h"
+#include "app/audio/input_device_manager.h"
+#include "app/audio/level_stream.h"
+#include "app/audio/recording_service.h"
+#include "app/crash_reports/breadcrumbs.h"
+#include "app/dictation/dictation_pipeline.h"
+#include "app/dictation/recording_window_close_behavior.h"
+#include "app/hotkey/global_hotkey_listener.h"
+#include "app/host_channels/clipboard_service.h"
+#include "app/host_channels/window_utils.h"
+#include "app/i18n/current_translations.h"
+#include "app/modes/active_mode_manager.h"
+#include "app/modes/mode_storage.h"
+#include "app/startup/app_state.h"
+#include "app/support/preference_keys.h"
+#include "app/support/service_clock.h"
+#include "app/transcription/cloud/cloud_transcription_exceptions.h"
+#include "app/transcription/local/model_corrupted_exception.h"
+#include "app/tray/tray_menu.h"
+#include "app/ui/window_config.h"
+#include "platform/clock.h"
+#include "platform/detached.h"
+#include "platform/exception.h"
+#include "platform/http_client.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/window_control.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using platform::debugLog;
+using platform::startDetached;
+
+namespace {
+
+QPointer<RecordingFormState> &livePanel()
+{
+    static QPointer<RecordingFormState> panel;
+    return panel;
+}
+
+bool isLocal(const std::optional<Mode> &mode)
+{
+    return mode && mode->transcriptionMode == QStringLiteral("local");
+}
+
+template<typename T>
+bool holds(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const T &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+RecordingFormState::Transcriber &transcriberOverride()
+{
+    static RecordingFormState::Transcriber transcriber;
+    return transcriber;
+}
+
+QCoro::Task<> deleteFile(QString path)
+{
+    QFile file(path);
+    if (!file.exists() || file.remove())
+        debugLog(QStringLiteral("Deleted temp file: ") + path);
+    else
+        debugLog(QStringLiteral("Failed to delete temp file: ") + path + QStringLiteral(" - ") + file.errorString());
+    co_return;
+}
+
+// The finished recording's path; none when the recorder failed.
+QCoro::Task<std::optional<QString>> stopRecorder()
+{
+    try {
+        co_return co_await RecordingService::instance().stopRecording();
+    } catch (...) {
+        debugLog(QStringLiteral("Error stopping recording: ") + currentExceptionText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+// Where the recording's 16-bit copy lies; a failed run leaves it there without
+// telling the panel.
+QString pcm16CopyOf(const QString &wavPath)
+{
+    return transcription_service::pcm16PathFor(wavPath);
+}
+
+}
+
+RecordingFormState::RecordingFormState(platform::WindowControl *window, QObject *parent)
+    : QObject(parent),
+      m_window(window),
+      m_transcribe(transcriberOverride() ? transcriberOverride() : [](QString wavPath) {
+          return transcription_service::transcribeAndPaste(std::move(wavPath));
+      })
+{
+}
+
+RecordingFormState::~RecordingFormState()
+{
+    stopTick();
+    MacOSHotkeyListener::instance().stopEscListening();
+    if (m_isRecording || m_starting) {
+        // The recorder would otherwise keep the microphone open and the input
+        // volume raised after the panel is gone.
+        startDetached(
+            []() -> QCoro::Task<> {
+                const std::optional<QString> path = co_await stopRecorder();
+                if (path) {
+                    const QString file = *path;
+                    auto removal = deleteFile(file);
+                    co_await removal;
+                }
+            }(),
+            QStringLiteral("Stopping the recording of a closed panel"));
+    }
+    startDetached(RecordingService::instance().dispose(), QStringLiteral("Recorder dispose"));
+    if (isLocal(m_currentMode))
+        startDetached(transcription_service::disposeLocalTranscription(), QStringLiteral("Local model dispose"));
+    if (livePanel() == this)
+        livePanel() = nullptr;
+}
+
+RecordingFormState *RecordingFormState::instance()
+{
+    return livePanel();
+}
+
+void RecordingFormState::setTranscriber(Transcriber transcriber)
+{
+    transcriberOverride() = std::move(transcriber);
+}
+
+void RecordingFormState::initialize()
+{
+    livePanel() = this;
+    startDetached(loadModes(), QStringLiteral("Loading modes"));
+    loadMaxDuration();
+    window_utils::hideFromDock();
+    if (m_window) {
+        QPointer<platform::WindowControl> window = m_window;
+        startDetached(
+            [](QPointer<platform::WindowControl> window) -> QCoro::Task<> {
+                platform::WindowOptions options;
+                options.size = WindowConfig::getRecordingSize();
+                options.titleBarStyle = platform::TitleBarStyle::Hidden;
+                auto ready = window->waitUntilReadyToShow(options);
+                co_await ready;
+                if (!window)
+                    co_return;
+                window->setPreventClose(true);
+                window->setMaximizable(false);
+                window->setMinimizable(false);
+                window->setResizable(false);
+            }(window),
+            QStringLiteral("Recording window set-up"));
+    }
+    startDetached(InputDeviceManager::instance().loadSelectedDevice(), QStringLiteral("Loading the input device"));
+}
+
+void RecordingFormState::onFirstFrame()
+{
+    if (m_window && m_window->isVisible())
+        startEscListener();
+}
+
+QCoro::Task<> RecordingFormState::loadModes()
+{
+    QPointer self(this);
+    const QList<Mode> modes = co_await ModeStorage::getModes();
+    const std::optional<QString> activeId = co_await ActiveModeManager::getActiveModeId();
+    if (!self)
+        co_return;
+    m_modes = modes;
+    m_currentMode.reset();
+    for (const Mode &mode : modes) {
+        if (activeId && mode.id == *activeId) {
+            m_currentMode = mode;
+            break;
+        }
+    }
+    if (!m_currentMode && !modes.isEmpty())
+        m_currentMode = modes.first();
+    emit changed();
+}
+
+void RecordingFormState::loadMaxDuration()
+{
+    if (ApiService::maxRecordingMinutes)
+        m_maxDuration = std::chrono::minutes(*ApiService::maxRecordingMinutes);
+}
+
+QCoro::Task<> RecordingFormState::startRecording()
+{
+    if (isBusy())
+        co_return;
+    // Counts as a start from here on, so a second press during the permission
+    // check does not start another recording.
+    m_starting = true;
+    QPointer self(this);
+    bool permitted = false;
+    try {
+        permitted = co_await ClipboardService::hasAccessibilityPermissions();
+        if (!permitted)
+            permitted = co_await ClipboardService::requestAccessibilityPermissions();
+    } catch (...) {
+        permitted = false;
+    }
+    if (!permitted) {
+        platform::Preferences &prefs = platform::Preferences::instance();
+        bool dontShow = false;
+        try {
+            co_await prefs.reload();
+            const QString key = prefkeys::accessibilityPermissionDialogDontShow.key();
+            const std::optional<bool> stored = co_await prefs.getBool(key);
+            dontShow = stored.value_or(false);
+        } catch (...) {
+            dontShow = false;
+        }
+        if (!dontShow) {
+            if (self)
+                m_starting = false;
+            co_return;
+        }
+    }
+    if (!self)
+        co_return;
+    m_starting = false;
+    co_await start();
+}
+
+QCoro::Task<> RecordingFormState::start()
+{
+    if (m_isRecording || m_isTranscribing || m_stopping || m_starting)
+        co_return;
+    m_starting = true;
+    QPointer self(this);
+    if (isLocal(m_currentMode) && !m_isInitializingLocalModel)
+        startDetached(initializeLocalTranscriptionIfNeeded(), QStringLiteral("Local model load"));
+    InputDeviceManager &devices = InputDeviceManager::instance();
+    startDetached(devices.refreshAvailableDevices(), QStringLiteral("Refreshing input devices"));
+    const std::optional<AudioDevice> device = devices.getSelectedDevice();
+    std::optional<QString> path;
+    try {
+        auto started = RecordingService::instance().startRecording(device);
+        path = co_await started;
+    } catch (...) {
+        debugLog(QStringLiteral("Error starting recording: ") + currentExceptionText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_starting = false;
+    if (!path) {
+        emit changed();
+        co_return;
+    }
+    m_isRecording = true;
+    m_transcription.reset();
+    m_errorMessage.reset();
+    m_hasError = m_creditLimitReached = m_canRetry = false;
+    m_retryCount = 0;
+    emit changed();
+    SentryBreadcrumbs::recordingStarted();
+    startTick();
+}
+
+void RecordingFormState::startTick()
+{
+    m_elapsed = std::chrono::seconds(0);
+    stopTick();
+    m_ticking = true;
+    startDetached(runTick(m_tickGeneration), QStringLiteral("Recording tick"));
+}
+
+void RecordingFormState::stopTick()
+{
+    m_ticking = false;
+    ++m_tickGeneration;
+}
+
+QCoro::Task<> RecordingFormState::runTick(quint64 generation)
+{
+    QPointer self(this);
+    platform::Clock &clock = serviceClock();
+    while (true) {
+        // A named task: GCC 12 mishandles a temporary awaited inside a loop.
+        auto second = clock.sleep(std::chrono::seconds(1));
+        co_await second;
+        if (!self || !m_ticking || m_tickGeneration != generation)
+            co_return;
+        m_elapsed += std::chrono::seconds(1);
+        emit changed();
+        if (m_elapsed >= m_maxDuration)
+            startDetached(
+                [](QPointer<RecordingFormState> panel) -> QCoro::Task<> {
+                    if (panel)
+                        co_await panel->stopAndTranscribe();
+                }(self),
+                QStringLiteral("Stop at the time limit"));
+    }
+}
+
+QCoro::Task<std::optional<QString>> RecordingFormState::stopAndTranscribe()
+{
+    if (!m_isRecording || m_stopping)
+        co_return std::nullopt;
+    m_stopping = true;
+    QPointer self(this);
+    stopTick();
+    const std::optional<QString> path = co_await stopRecorder();
+    if (!self)
+        co_return std::nullopt;
+    SentryBreadcrumbs::recordingStopped();
+    m_isRecording = false;
+    m_stopping = false;
+    m_isTranscribing = true;
+    m_hasError = m_creditLimitReached = m_canRetry = false;
+    m_errorMessage.reset();
+    emit changed();
+    m_wavPath = path;
+    m_retryCount = 0;
+    auto transcription = performTranscription();
+    co_return co_await transcription;
+}
+
+QCoro::Task<std::optional<QString>> RecordingFormState::performTranscription()
+{
+    QPointer self(this);
+    if (!m_wavPath) {
+        m_isTranscribing = false;
+        emit changed();
+        co_return std::nullopt;
+    }
+    std::optional<QString> text;
+    bool pasted = true;
+    try {
+        auto run = m_transcribe(*m_wavPath);
+        const TranscriptionResult result = co_await run;
+        text = result.text;
+        pasted = result.pasted;
+        if (self) {
+            m_pcm16Path = result.pcm16Path;
+            clearOutcome();
+            emit changed();
+        }
+        if (text && !text->isEmpty()) {
+            AppState::lastTranscription = text;
+            startDetached(tray_menu::initTrayManager(std::nullopt), QStringLiteral("Tray rebuild after dictation"));
+        }
+        if (self)
+            deleteRecordingFiles();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            try {
+                applyFailure(error);
+            } catch (...) {
+                m_isTranscribing = false;
+                throw;
+            }
+        }
+    }
+    if (!self)
+        co_return text;
+    m_isTranscribing = false;
+    emit changed();
+    if (m_hasError && m_retryCount >= maxRetries)
+        deleteRecordingFiles();
+
+    const RecordingWindowCloseBehavior behavior = co_await loadCloseBehavior();
+    if (!self)
+        co_return text;
+    if (!m_hasError && pasted) {
+        bool hide = behavior == RecordingWindowCloseBehavior::alwaysClose;
+        if (behavior == RecordingWindowCloseBehavior::autoDetect) {
+            hide = co_await ClipboardService::isEditableElementFocused();
+            if (!self)
+                co_return text;
+        }
+        if (hide) {
+            hideWindow();
+            co_return text;
+        }
+    }
+    m_transcription.reset();
+    if (!m_hasError)
+        m_transcription = text;
+    emit changed();
+    if (!m_hasError && !pasted)
+        // The keys could not be posted: the text waits on the clipboard.
+        emit notice(t.recording.textCopied(), noticeMs);
+    co_return text;
+}
+
+void RecordingFormState::clearOutcome()
+{
+    m_hasError = m_creditLimitReached = m_canRetry = false;
+    m_errorMessage.reset();
+    m_retryCount = 0;
+}
+
+void RecordingFormState::applyFailure(std::exception_ptr error)
+{
+    const QString text = currentExceptionText(error);
+    if (holds<AccessRestrictedException>(error)) {
+        handleTranscriptionError(t.recording.accessDenied(), false);
+        deleteRecordingFiles();
+    } else if (holds<platform::HttpException>(error)) {
+        handleTranscriptionError(t.recording.networkError(), true);
+    } else if (holds<NoVoiceDetectedException>(error)) {
+        handleTranscriptionError(t.recording.noVoiceDetected(), false);
+        deleteRecordingFiles();
+    } else if (text.contains(QStringLiteral("InsufficientCreditsException"))
+               || text.contains(QStringLiteral("Insufficient credits"))) {
+        showCreditLimit();
+        deleteRecordingFiles();
+    } else if (text.contains(QStringLiteral("TranscriptionException"))) {
+        handleTranscriptionError(t.recording.transcriptionFailed(), true);
+    } else {
+        handleTranscriptionError(t.recording.transcriptionFailed() + QStringLiteral(": ") + text, true);
+    }
+}
+
+void RecordingFormState::handleTranscriptionError(const QString &message, bool retryable)
+{
+    m_hasError = true;
+    m_errorMessage = message;
+    m_creditLimitReached = false;
+    m_canRetry = retryable && m_retryCount < maxRetries;
+    emit changed();
+    if (m_retryCount >= maxRetries) {
+        m_errorMessage = t.recording.serviceUnavailable();
+        m_canRetry = false;
+        emit changed();
+    }
+}
+
+void RecordingFormState::showCreditLimit()
+{
+    m_hasError = true;
+    m_creditLimitReached = true;
+    m_canRetry = false;
+    m_errorMessage.reset();
+    emit changed();
+}
+
+QCoro::Task<> RecordingFormState::retryTranscription()
+{
+    if (!m_canRetry || !m_wavPath || m_isTranscribing)
+        co_return;
+    ++m_retryCount;
+    m_isTranscribing = true;
+    m_hasError = m_creditLimitReached = m_canRetry = false;
+    m_errorMessage.reset();
+    emit changed();
+    co_await performTranscription();
+}
+
+void RecordingFormState::deleteRecordingFiles()
+{
+    QStringList paths;
+    if (m_wavPath)
+        paths.append(*m_wavPath);
+    if (m_pcm16Path)
+        paths.append(*m_pcm16Path);
+    else if (m_wavPath && QFileInfo::exists(pcm16CopyOf(*m_wavPath)))
+        paths.append(pcm16CopyOf(*m_wavPath));
+    for (const QString &path : paths)
+        startDetached(deleteFile(path), QStringLiteral("Deleting a recording"));
+    m_wavPath.reset();
+    m_pcm16Path.reset();
+}
+
+QCoro::Task<> RecordingFormState::cancelRecording()
+{
+    if (!m_isRecording || m_stopping)
+        co_return;
+    m_stopping = true;
+    QPointer self(this);
+    m_isRecording = false;
+    emit changed();
+    stopTick();
+    const std::optional<QString> path = co_await stopRecorder();
+    if (!self)
+        co_return;
+    m_stopping = false;
+    m_wavPath = path;
+    deleteRecordingFiles();
+}
+
+void RecordingFormState::startEscListener()
+{
+    if (m_isEscListenerActive) {
+        debugLog(QStringLiteral("ESC listener already active, skipping"));
+        return;
+    }
+    debugLog(QStringLiteral("Starting ESC listener"));
+    QPointer self(this);
+    startDetached(
+        [](QPointer<RecordingFormState> self) -> QCoro::Task<> {
+            const MacOSHotkeyListener::Callback onEsc = [self] {
+                if (self)
+                    self->escAction();
+            };
+            auto started = MacOSHotkeyListener::instance().startEscListening(onEsc);
+            co_await started;
+        }(self),
+        QStringLiteral("Esc listener start"));
+    m_isEscListenerActive = true;
+}
+
+void RecordingFormState::stopEscListener()
+{
+    if (!m_isEscListenerActive) {
+        debugLog(QStringLiteral("ESC listener already inactive, skipping"));
+        return;
+    }
+    debugLog(QStringLiteral("Stopping ESC listener"));
+    MacOSHotkeyListener::instance().stopEscListening();
+    m_isEscListenerActive = false;
+}
+
+void RecordingFormState::escAction()
+{
+    if (m_isRecording)
+        startDetached(cancelRecording(), QStringLiteral("Cancelling the recording"));
+    else
+        hideWindow();
+}
+
+void RecordingFormState::onWindowEvent(const QString &name)
+{
+    if (name == QStringLiteral("hide"))
+        stopEscListener();
+    else if (name == QStringLiteral("show") || name == QStringLiteral("focus"))
+        startEscListener();
+}
+
+void RecordingFormState::copyTranscription()
+{
+    if (!m_transcription)
+        return;
+    startDetached(ClipboardService::copyText(*m_transcription), QStringLiteral("Copying the text"));
+    emit notice(t.recording.textCopied(), copiedNoticeMs);
+}
+
+void RecordingFormState::hideWindow()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+QCoro::Task<> RecordingFormState::initializeLocalTranscriptionIfNeeded()
+{
+    QPointer self(this);
+    const std::optional<QString> key = m_currentMode ? m_currentMode->localModel : std::nullopt;
+    if (!key) {
+        debugLog(QStringLiteral("[LocalModel] No local model configured for local mode"));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto readiness = transcription_service::isLocalTranscriptionReady(*key);
+        const bool ready = co_await readiness;
+        if (ready)
+            co_return;
+        if (!self)
+            co_return;
+        m_isInitializingLocalModel = true;
+        emit changed();
+        auto load = transcription_service::initializeLocalTranscription(*key);
+        co_await load;
+        if (!self)
+            co_return;
+        m_isInitializingLocalModel = false;
+        emit changed();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_isInitializingLocalModel = false;
+    emit changed();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ModelCorruptedException &corrupted) {
+        emit notice(t.mode.modelCorrupted(corrupted.modelFileName()), noticeMs);
+    } catch (...) {
+        const QString error = currentExceptionText(failure);
+        startDetached(ClipboardService::copyText(QStringLiteral("Error: ") + error + QStringLiteral("\n\nStack trace:\n")),
+                      QStringLiteral("Copying the local model error"));
+        emit notice(t.recording.localModelError(error), noticeMs);
+    }
+    co_await fallBackFromLocalMode();
+}
+
+QCoro::Task<> RecordingFormState::fallBackFromLocalMode()
+{
+    if (m_modes.isEmpty())
+        co_return;
+    Mode target = m_modes.first();
+    for (const Mode &mode : m_modes) {
+        if (mode.transcriptionMode == QStringLiteral("cloud")) {
+            target = mode;
+            break;
+        }
+    }
+    auto switching = switchMode(target);
+    co_await switching;
+}
+
+QCoro::Task<> RecordingFormState::switchMode(Mode mode)
+{
+    QPointer self(this);
+    const std::optional<Mode> previous = m_currentMode;
+    auto activation = ActiveModeManager::setActiveMode(mode);
+    co_await activation;
+    if (!self)
+        co_return;
+    m_currentMode = mode;
+    for (const Mode &entry : m_modes) {
+        if (entry.id == mode.id) {
+            m_currentMode = entry;
+            break;
+        }
+    }
+    emit changed();
+    const bool wasLocal = isLocal(previous);
+    const bool nowLocal = isLocal(mode);
+    const bool modelChanged = (previous ? previous->localModel : std::nullopt) != mode.localModel;
+    if (wasLocal && !nowLocal) {
+        co_await transcription_service::disposeLocalTranscription();
+    } else if (nowLocal && m_isRecording && (!wasLocal || modelChanged)) {
+        co_await initializeLocalTranscriptionIfNeeded();
+    }
+    co_await tray_menu::initTrayManager(std::nullopt);
+}
+
+QCoro::Task<> RecordingFormState::refreshModes()
+{
+    if (RecordingFormState *panel = instance())
+        co_await panel->loadModes();
+}
+
+QCoro::Task<> RecordingFormState::switchModeOfLivePanel(Mode mode)
+{
+    if (RecordingFormState *panel = instance()) {
+        auto switching = panel->switchMode(std::move(mode));
+        co_await switching;
+    }
+}
+
+void RecordingFormState::preloadLocalModel()
+{
+    if (RecordingFormState *panel = instance())
+        startDetached(panel->initializeLocalTranscriptionIfNeeded(), QStringLiteral("Local model preload"));
+}
+
+void RecordingFormState::refreshMaxRecordingDuration()
+{
+    if (RecordingFormState *panel = instance())
+        panel->loadMaxDuration();
+}

@@ -1,0 +1,169 @@
+#include "app/dictation/recording_window.h"
+
+#include "app/dictation/message_box_dialogs.h"
+#include "app/dictation/recording_form.h"
+#include "app/dictation/recording_form_state.h"
+#include "app/dictation/recording_window_state.h"
+#include "app/i18n/current_translations.h"
+#include "app/startup/app_state.h"
+#include "app/ui/placeholder_page.h"
+#include "app/ui/theme.h"
+#include "platform/detached.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// The settings view until it is built: its name and a way back.
+QWidget *makeSettingsPage(RecordingWindowState *state, QWidget *parent)
+{
+    auto *page = new PlaceholderPage(QStringLiteral("SettingsPage"), parent);
+    auto *back = new QPushButton(t.back(), page);
+    back->setObjectName(QStringLiteral("closeSettings"));
+    auto *layout = static_cast<QVBoxLayout *>(page->layout());
+    layout->insertWidget(layout->count() - 1, back, 0, Qt::AlignHCenter);
+    QObject::connect(back, &QPushButton::clicked, state, [state] {
+        platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings"));
+    });
+    return page;
+}
+
+QWidget *makeSpinnerPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    auto *spinner = new QProgressBar(page);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(120);
+    column->addStretch();
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+    column->addStretch();
+    return page;
+}
+
+}
+
+RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_ptr<ConfirmDialogs> dialogs,
+                                 QWidget *parent)
+    : QWidget(parent),
+      m_window(window),
+      m_state(new RecordingWindowState(window, dialogs ? std::move(dialogs) : std::make_unique<MessageBoxDialogs>(this),
+                                       this)),
+      m_roles(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("RecordingApp"));
+    setAutoFillBackground(true);
+    setPalette(mloTheme().palette());
+
+    m_framed = new QWidget(this);
+    auto *column = new QVBoxLayout(m_framed);
+    column->setContentsMargins(8, 4, 8, 8);
+    auto *titleBar = new QHBoxLayout;
+    titleBar->addStretch();
+    titleBar->addWidget(textLogoColored(m_framed));
+    titleBar->addStretch();
+    m_settingsButton = new QToolButton(m_framed);
+    m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    m_settingsButton->setIcon(
+        QIcon::fromTheme(QStringLiteral("preferences-system"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    m_settingsButton->setAutoRaise(true);
+    titleBar->addWidget(m_settingsButton);
+    column->addLayout(titleBar);
+
+    auto *panel = new QWidget(m_framed);
+    panel->setObjectName(QStringLiteral("body"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#body { background: %1; border-radius: 12px; }")
+                             .arg(mloTheme().colors.surface.name()));
+    m_body = new QStackedLayout(panel);
+    m_spinnerPage = makeSpinnerPage(panel);
+    m_loginPage = new PlaceholderPage(QStringLiteral("LoginPage"), panel);
+    m_body->addWidget(m_spinnerPage);
+    m_body->addWidget(m_loginPage);
+    column->addWidget(panel, 1);
+    m_roles->addWidget(m_framed);
+
+    m_settingsPage = makeSettingsPage(m_state, this);
+    m_roles->addWidget(m_settingsPage);
+
+    RecordingWindowState *state = m_state;
+    connect(m_settingsButton, &QToolButton::clicked, state, [state] {
+        platform::startDetached(state->openSettingsWithConfirmation(), QStringLiteral("Opening the settings"));
+    });
+    m_state->setSettingsView({[] { return false; }, [] {}});
+    connect(m_state, &RecordingWindowState::changed, this, &RecordingWindow::rebuild);
+    rebuild();
+    m_state->start();
+}
+
+RecordingWindow::~RecordingWindow()
+{
+    m_state->dispose();
+}
+
+QWidget *RecordingWindow::currentBody() const
+{
+    if (m_roles->currentWidget() == m_settingsPage)
+        return m_settingsPage;
+    return m_body->currentWidget();
+}
+
+void RecordingWindow::rebuild()
+{
+    if (m_state->isSettingsOpen()) {
+        setRecordingForm(false);
+        m_roles->setCurrentWidget(m_settingsPage);
+        return;
+    }
+    m_roles->setCurrentWidget(m_framed);
+    const bool loggedIn = AppState::isLoggedIn;
+    m_settingsButton->setVisible(loggedIn && !m_state->isCheckingLogin());
+    m_settingsButton->setToolTip(t.settings());
+    m_settingsButton->setEnabled(!(m_form && m_form->state().isTranscribing()));
+    if (m_state->isCheckingLogin()) {
+        setRecordingForm(false);
+        m_body->setCurrentWidget(m_spinnerPage);
+    } else if (loggedIn) {
+        setRecordingForm(true);
+        m_body->setCurrentWidget(m_form);
+    } else {
+        setRecordingForm(false);
+        m_body->setCurrentWidget(m_loginPage);
+    }
+}
+
+void RecordingWindow::setRecordingForm(bool present)
+{
+    if (present == !m_form.isNull())
+        return;
+    if (!present) {
+        m_state->setForm(nullptr);
+        delete m_form;
+        return;
+    }
+    m_form = new RecordingForm(m_window, m_body->parentWidget());
+    m_body->addWidget(m_form);
+    m_state->setForm(&m_form->state());
+    connect(&m_form->state(), &RecordingFormState::changed, this, [this] {
+        m_settingsButton->setEnabled(!(m_form && m_form->state().isTranscribing()));
+    });
+}
+
+void RecordingWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_roles->currentWidget() == m_framed && window()->windowHandle()) {
+        window()->windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/dictation/recording_form_state.h"
+#include "app/tray/tray_commands.h"
+#include "app/updates/updater.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConfirmDialogs;
+
+namespace platform {
+class WindowControl;
+}
+
+// The main window's controller: the sign-in state, the hotkey, showing and
+// hiding the floating recording window, the hand-over to the settings view and
+// back, and the window, tray and application events. The screen draws its
+// state and forwards clicks; `changed` asks for a rebuild.
+class RecordingWindowState : public QObject, public UpdaterListener, public TrayCommands
+{
+    Q_OBJECT
+
+public:
+    // What the settings view offers the controller (set by the screen).
+    struct SettingsView
+    {
+        std::function<bool()> hasSubPage;
+        std::function<void()> popRoutes;
+    };
+
+    RecordingWindowState(platform::WindowControl *window, std::unique_ptr<ConfirmDialogs> dialogs,
+                         QObject *parent = nullptr);
+    ~RecordingWindowState() override;
+
+    // The live controller, or null.
+    static RecordingWindowState *instance();
+
+    void setSettingsView(SettingsView view) { m_settingsView = std::move(view); }
+    // The screen's live recording panel, or null (signed out, settings open).
+    void setForm(RecordingFormState *form) { m_form = form; }
+    RecordingFormState *form() const { return m_form; }
+
+    // Registers the controller and starts the start-up sequence; returns at once.
+    void start();
+    void dispose();
+
+    bool isCheckingLogin() const { return m_isCheckingLogin; }
+    bool isSettingsOpen() const { return m_isSettingsOpen; }
+    bool isLoggedIn() const;
+    std::optional<QPoint> savedPosition() const { return m_savedPosition; }
+    bool isPositioned() const { return m_isPositioned; }
+
+    // Sign-in.
+    void onLoginSuccess();
+    QCoro::Task<> onLogout() override;
+    QCoro::Task<> restartHotkeyListener();
+
+    // The recording toggle behind a short press and the tray's item.
+    QCoro::Task<> showRecordingWindow() override;
+    QCoro::Task<> showLoginWindow() override;
+    QCoro::Task<> openSettings() override;
+    QCoro::Task<> refreshModes() override;
+    QCoro::Task<> openSettingsWithConfirmation();
+    QCoro::Task<> closeSettings();
+
+    // Hotkey callbacks.
+    void onShortPress();
+    void onLongPress();
+
+    // Window and application events.
+    QCoro::Task<> onWindowClose();
+    void onWindowMoved();
+    void onApplicationResumed();
+    void onTrayIconPressed();
+    void onTrayMenuItemClicked(qint64 id);
+
+    void onUpdaterCheckingForUpdate() override;
+    void onUpdaterUpdateAvailable(const AppcastItem &item) override;
+    void onUpdaterUpdateNotAvailable() override;
+    void onUpdaterError(const QString &error) override;
+
+    // The start-up sequence and the token check after a return to the
+    // foreground, waited for by tests.
+    QCoro::Task<> initializeAsync();
+    QCoro::Task<> handleAppResume();
+    QCoro::Task<> handleLoginRequired();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> checkLoginStatus();
+    QCoro::Task<> attemptTokenCheckWithKeychainRetry();
+    QCoro::Task<> initializeHotkeys();
+    QCoro::Task<> handleLongPress();
+    QCoro::Task<> prepareWindowForSettings();
+    void restoreWindowAfterSettings();
+    QCoro::Task<bool> cancelDownloadIfConfirmed();
+    QCoro::Task<bool> closeSettingsIfConfirmed();
+    QCoro::Task<> toggleFromHotkey(bool shortPress);
+    void setLoggedIn(bool loggedIn);
+    // The recording role hides its window on every change of sign-in or
+    // settings state that lands in it; nothing else hides it.
+    void hideIfRecordingRole();
+    void setCrashReportUser();
+    QCoro::Task<> moveToRecordingPosition();
+
+    QPointer<platform::WindowControl> m_window;
+    std::unique_ptr<ConfirmDialogs> m_dialogs;
+    SettingsView m_settingsView;
+    QPointer<RecordingFormState> m_form;
+
+    bool m_isCheckingLogin = true;
+    bool m_isSettingsOpen = false;
+    std::optional<QPoint> m_savedPosition;
+    bool m_isPositioned = false;
+    bool m_started = false;
+    bool m_disposed = false;
+    std::vector<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,89 @@
+#include "platform/system_tray.h"
+
+#include "platform/log.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace platform {
+
+SystemTray::SystemTray(QObject *parent) : Tray(parent), m_icon(new QSystemTrayIcon(this))
+{
+    m_icon->setToolTip(QStringLiteral("Murmelo"));
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            emit iconMouseDown();
+        else if (reason == QSystemTrayIcon::Context)
+            emit iconRightMouseDown();
+    });
+}
+
+SystemTray::~SystemTray()
+{
+    delete m_menuWidget;
+}
+
+QCoro::Task<> SystemTray::setIcon(QString path, bool isTemplate)
+{
+    QIcon icon(path);
+    icon.setIsMask(isTemplate);
+    m_icon->setIcon(icon);
+    // Shown once it has an icon; without a tray yet, Qt shows it when one appears.
+    if (!m_reportedNoTray && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_reportedNoTray = true;
+        consoleLog(QStringLiteral("No system tray yet: the tray icon appears when the desktop offers one"));
+    }
+    m_icon->show();
+    co_return;
+}
+
+QCoro::Task<> SystemTray::setContextMenu(QList<TrayMenuItem> menu)
+{
+    m_menu = std::move(menu);
+    auto *widget = new QMenu;
+    addItems(widget, m_menu);
+    m_icon->setContextMenu(widget);
+    if (m_menuWidget)
+        m_menuWidget->deleteLater();
+    m_menuWidget = widget;
+    co_return;
+}
+
+void SystemTray::popUpContextMenu()
+{
+    if (m_menuWidget && !m_menuWidget->isVisible())
+        m_menuWidget->popup(QCursor::pos());
+}
+
+void SystemTray::addItems(QMenu *menu, const QList<TrayMenuItem> &items)
+{
+    for (const TrayMenuItem &item : items) {
+        if (item.kind == TrayMenuItem::Kind::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        if (item.kind == TrayMenuItem::Kind::Submenu) {
+            QMenu *submenu = menu->addMenu(item.label);
+            submenu->setEnabled(!item.disabled);
+            addItems(submenu, item.submenu);
+            continue;
+        }
+        QAction *action = menu->addAction(item.label);
+        action->setEnabled(!item.disabled);
+        if (item.kind == TrayMenuItem::Kind::Checkbox) {
+            action->setCheckable(true);
+            action->setChecked(item.checked);
+        }
+        const qint64 id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { emit menuItemClicked(id); });
+    }
+}
+
+std::unique_ptr<Tray> makeSystemTray()
+{
+    return std::make_unique<SystemTray>();
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/tray.h"
+
+#include <QStringList>
+
+namespace fakes {
+
+// A tray that only records: the icons set, the menus set, the pop-ups.
+// `click` plays the user choosing an item by its key.
+class FakeTray final : public platform::Tray
+{
+    Q_OBJECT
+
+public:
+    using platform::Tray::Tray;
+
+    QCoro::Task<> setIcon(QString path, bool isTemplate) override;
+    QCoro::Task<> setContextMenu(QList<platform::TrayMenuItem> menu) override;
+    void popUpContextMenu() override { ++popUps; }
+
+    // The current menu's item with that key, sub-menus included; none when absent.
+    std::optional<platform::TrayMenuItem> itemByKey(const QString &key) const;
+    // Emits the click of the item with that key; false when there is none.
+    bool click(const QString &key);
+
+    QString iconPath;
+    bool iconIsTemplate = false;
+    int menusSet = 0;
+    int popUps = 0;
+};
+
+}

@@ -1,0 +1,368 @@
+#include "app/dictation/recording_form_state.h"
+#include "app/dictation/recording_form_format.h"
+#include "app/i18n/current_translations.h"
+#include "app/modes/active_mode_manager.h"
+#include "app/modes/mode_storage.h"
+#include "app/transcription/cloud/cloud_transcription_exceptions.h"
+#include "dictation_fixture.h"
+#include "platform/http_client.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <deque>
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The pipeline as the form sees it: each run takes the next scripted outcome,
+// makes the 16-bit copy beside the recording as the real one does, and counts.
+struct ScriptedPipeline
+{
+    struct Outcome
+    {
+        std::optional<QString> text;
+        std::function<void()> fail;
+        bool pasted = true;
+    };
+
+    std::deque<Outcome> outcomes;
+    QStringList runs;
+
+    RecordingFormState::Transcriber transcriber()
+    {
+        return [this](QString wavPath) -> QCoro::Task<TranscriptionResult> {
+            runs.append(wavPath);
+            const QString copy = transcription_service::pcm16PathFor(wavPath);
+            QFile(copy).open(QIODevice::WriteOnly);
+            Outcome outcome = outcomes.empty() ? Outcome{QStringLiteral("hello")} : outcomes.front();
+            if (!outcomes.empty())
+                outcomes.pop_front();
+            if (outcome.fail)
+                outcome.fail();
+            TranscriptionResult result;
+            result.text = outcome.text;
+            result.pcm16Path = copy;
+            result.pasted = outcome.pasted;
+            co_return result;
+        };
+    }
+};
+
+class RecordingFormStateTest : public DictationTest
+{
+protected:
+    void SetUp() override
+    {
+        DictationTest::SetUp();
+        host.answers[QStringLiteral("isEditableElementFocused")] = false;
+        window.showWithoutFocus();
+        RecordingFormState::setTranscriber(pipeline.transcriber());
+        form = std::make_unique<RecordingFormState>(&window);
+        form->initialize();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        RecordingFormState::setTranscriber(nullptr);
+        DictationTest::TearDown();
+    }
+
+    void setCloseBehavior(const QString &name)
+    {
+        runTask(prefs.store().setString(prefkeys::recordingWindowCloseBehavior.key(), name));
+    }
+
+    // Records once and stops: the path of the recording.
+    QString recordAndStop()
+    {
+        runTask(form->startRecording());
+        EXPECT_TRUE(form->isRecording());
+        const QString path = *RecordingService::instance().currentPath();
+        runTask(form->stopAndTranscribe());
+        return path;
+    }
+
+    ScriptedPipeline pipeline;
+    std::unique_ptr<RecordingFormState> form;
+};
+
+template<typename E, typename... Args>
+std::function<void()> throws(Args... args)
+{
+    return [=] { throw E(args...); };
+}
+
+}
+
+TEST(RecordingFormFormat, DurationsAndModeNameCuts)
+{
+    EXPECT_EQ(formatDuration(7s), QStringLiteral("00:07"));
+    EXPECT_EQ(formatDuration(5min), QStringLiteral("05:00"));
+    EXPECT_EQ(formatDuration(120min), QStringLiteral("120:00"));
+
+    const QString name23 = QStringLiteral("abcdefghijklmnopqrstuvw");
+    const QString name24 = name23 + QLatin1Char('x');
+    EXPECT_EQ(shortenModeName(name24, modeListNameLength), name23 + QStringLiteral("..."));
+    EXPECT_EQ(shortenModeName(name23, modeListNameLength), name23);
+    EXPECT_EQ(shortenModeName(name23, modeFieldNameLength), name23.left(18) + QStringLiteral("..."));
+    // A cut never splits a surrogate pair: the emoji stays whole or goes whole.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xA4");
+    const QString withPair = QString(17, QLatin1Char('a')) + emoji + QStringLiteral("tail");
+    EXPECT_EQ(shortenModeName(withPair, modeFieldNameLength), QString(17, QLatin1Char('a')) + QStringLiteral("..."));
+}
+
+TEST_F(RecordingFormStateTest, EachFailureGetsItsMessageRetryAndFileRule)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail;
+        QString message;
+        bool creditLimit;
+        bool retry;
+        bool filesDeleted;
+    };
+    const QString failed = t.recording.transcriptionFailed();
+    const Case cases[] = {
+        {"access", throws<AccessRestrictedException>(), t.recording.accessDenied(), false, false, true},
+        {"network", throws<platform::HttpException>(platform::HttpException::Kind::Socket, QStringLiteral("Connection refused")),
+         t.recording.networkError(), false, true, false},
+        {"aborted", throws<platform::HttpException>(platform::HttpException::Kind::Cancelled, QStringLiteral("Operation canceled")),
+         t.recording.networkError(), false, true, false},
+        {"no voice", throws<NoVoiceDetectedException>(), t.recording.noVoiceDetected(), false,
+         false, true},
+        {"credits", throws<InsufficientCreditsException>(), QString(), true, false, true},
+        {"credits text", throws<Exception>(QStringLiteral("Insufficient credits left")), QString(), true, false, true},
+        {"service", throws<TranscriptionException>(503), failed, false, true, false},
+        {"other", throws<Exception>(QStringLiteral("engine broke")),
+         failed + QStringLiteral(": Exception: engine broke"), false, true, false},
+    };
+    for (const Case &c : cases) {
+        pipeline.outcomes = {{std::nullopt, c.fail}};
+        const QString path = recordAndStop();
+        settle();
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(form->isTranscribing());
+        EXPECT_TRUE(form->hasError());
+        EXPECT_EQ(form->creditLimitReached(), c.creditLimit);
+        EXPECT_EQ(form->errorMessage().value_or(QString()), c.message);
+        EXPECT_EQ(form->canRetry(), c.retry);
+        EXPECT_EQ(QFileInfo::exists(path), !c.filesDeleted);
+        // The failed run's 16-bit copy never stays behind.
+        EXPECT_FALSE(QFileInfo::exists(transcription_service::pcm16PathFor(path)) && c.filesDeleted);
+        EXPECT_FALSE(form->transcription().has_value());
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+TEST_F(RecordingFormStateTest, ThreeFailedRetriesEndInServiceUnavailableAndDeleteTheFiles)
+{
+    const auto fail = throws<TranscriptionException>(500);
+    pipeline.outcomes = {{std::nullopt, fail}, {std::nullopt, fail}, {std::nullopt, fail}, {std::nullopt, fail}};
+    const QString path = recordAndStop();
+    QList<int> retriesLeft;
+    while (form->canRetry()) {
+        retriesLeft.append(RecordingFormState::maxRetries - form->retryCount());
+        EXPECT_TRUE(QFileInfo::exists(path));
+        runTask(form->retryTranscription());
+    }
+    settle();
+    EXPECT_EQ(retriesLeft, (QList<int>{3, 2, 1}));
+    EXPECT_EQ(pipeline.runs.size(), 4);
+    EXPECT_EQ(form->errorMessage(), t.recording.serviceUnavailable());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(form->wavPath().has_value());
+}
+
+TEST_F(RecordingFormStateTest, ARetryThatSucceedsPastesAndDeletesBothFiles)
+{
+    pipeline.outcomes = {{std::nullopt, throws<platform::HttpException>(platform::HttpException::Kind::Socket, QStringLiteral("down"))},
+                         {QStringLiteral("second time")}};
+    const QString path = recordAndStop();
+    runTask(form->retryTranscription());
+    settle();
+    EXPECT_FALSE(form->hasError());
+    EXPECT_EQ(pipeline.runs, (QStringList{path, path}));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(transcription_service::pcm16PathFor(path)));
+    EXPECT_EQ(AppState::lastTranscription, QStringLiteral("second time"));
+}
+
+TEST_F(RecordingFormStateTest, CloseBehaviourDecidesWhetherTheWindowStaysWithTheText)
+{
+    struct Case
+    {
+        std::optional<QString> stored;
+        bool editableFocused;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, true},
+        {std::nullopt, false, false},
+        {QStringLiteral("alwaysClose"), false, true},
+        {QStringLiteral("alwaysOpen"), true, false},
+        {QStringLiteral("sometimes"), true, true},
+    };
+    for (const Case &c : cases) {
+        if (c.stored)
+            setCloseBehavior(*c.stored);
+        host.answers[QStringLiteral("isEditableElementFocused")] = c.editableFocused;
+        window.showWithoutFocus();
+        recordAndStop();
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("absent")).toStdString());
+        EXPECT_EQ(window.isVisible(), !c.hidden);
+        EXPECT_EQ(form->transcription().has_value(), !c.hidden);
+    }
+}
+
+TEST_F(RecordingFormStateTest, AnEmptyTextIsShownButNotKeptAsTheLastTranscription)
+{
+    AppState::lastTranscription = QStringLiteral("before");
+    setCloseBehavior(QStringLiteral("alwaysOpen"));
+    pipeline.outcomes = {{QString()}};
+    recordAndStop();
+    EXPECT_EQ(form->transcription(), QString());
+    EXPECT_EQ(AppState::lastTranscription, QStringLiteral("before"));
+}
+
+TEST_F(RecordingFormStateTest, AFailedPasteKeepsTheWindowWithTheTextAndSaysSo)
+{
+    setCloseBehavior(QStringLiteral("alwaysClose"));
+    pipeline.outcomes = {{QStringLiteral("on the clipboard"), {}, false}};
+    QSignalSpy notices(form.get(), &RecordingFormState::notice);
+    recordAndStop();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(form->transcription(), QStringLiteral("on the clipboard"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().first().toString(), t.recording.textCopied());
+}
+
+TEST_F(RecordingFormStateTest, StopsAtTheAccountsLimitAndOnlyOnceWhenStopsMeet)
+{
+    ApiService::maxRecordingMinutes = 2;
+    RecordingFormState::refreshMaxRecordingDuration();
+    EXPECT_EQ(form->maxDuration(), 120s);
+    runTask(form->startRecording());
+    advance(119s, 1s);
+    EXPECT_TRUE(form->isRecording());
+    EXPECT_EQ(form->elapsed(), 119s);
+    // The time limit, the Stop button and the hotkey all land together.
+    clock.advance(1s);
+    auto button = form->stopAndTranscribe();
+    auto hotkey = form->stopAndTranscribe();
+    settle();
+    runTask(std::move(button));
+    runTask(std::move(hotkey));
+    settle();
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_EQ(pipeline.runs.size(), 1);
+}
+
+TEST_F(RecordingFormStateTest, WithoutAnAccountLimitTheMaximumIsFiveMinutes)
+{
+    RecordingFormState::refreshMaxRecordingDuration();
+    EXPECT_EQ(form->maxDuration(), 300s);
+}
+
+TEST_F(RecordingFormStateTest, ASecondStartDuringThePermissionCheckStartsNothing)
+{
+    auto first = form->startRecording();
+    auto second = form->startRecording();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    settle();
+    EXPECT_EQ(capture.starts.size(), 1);
+    EXPECT_TRUE(form->isRecording());
+}
+
+TEST_F(RecordingFormStateTest, AccessibilityRefusedRecordsOnlyWhenTheUserSaidDontShowAgain)
+{
+    host.answers[QStringLiteral("hasAccessibilityPermissions")] = false;
+    host.answers[QStringLiteral("requestAccessibilityPermissions")] = false;
+    runTask(form->startRecording());
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_TRUE(capture.starts.isEmpty());
+    EXPECT_FALSE(form->hasError());
+
+    runTask(prefs.store().setBool(prefkeys::accessibilityPermissionDialogDontShow.key(), true));
+    runTask(form->startRecording());
+    EXPECT_TRUE(form->isRecording());
+}
+
+TEST_F(RecordingFormStateTest, EscHidesWhenIdleAndCancelsARecordingDeletingItsFile)
+{
+    form->escAction();
+    EXPECT_FALSE(window.isVisible());
+
+    window.showWithoutFocus();
+    runTask(form->startRecording());
+    const QString path = *RecordingService::instance().currentPath();
+    form->escAction();
+    settle();
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(pipeline.runs.isEmpty());
+}
+
+TEST_F(RecordingFormStateTest, AnEscPressFromTheHostReachesTheActionWhileListening)
+{
+    form->onFirstFrame();
+    settle();
+    EXPECT_TRUE(form->isEscListenerActive());
+    EXPECT_TRUE(host.methods(fakes::FakeHostChannels::hotkeyChannel).contains(QStringLiteral("startEscListening")));
+    host.press(QStringLiteral("onEscPress"));
+    settle();
+    EXPECT_FALSE(window.isVisible());
+    form->onWindowEvent(QStringLiteral("hide"));
+    settle();
+    EXPECT_FALSE(form->isEscListenerActive());
+    EXPECT_TRUE(host.methods(fakes::FakeHostChannels::hotkeyChannel).contains(QStringLiteral("stopEscListening")));
+}
+
+TEST_F(RecordingFormStateTest, TeardownDuringARecordingStopsTheMicrophoneRestoresTheVolumeAndDeletesTheFile)
+{
+    runTask(form->startRecording());
+    const QString path = *RecordingService::instance().currentPath();
+    form.reset();
+    settle();
+    runTask(VolumeController::instance().waitUntilIdle());
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_FALSE(RecordingService::instance().isRecording());
+    EXPECT_EQ(volumeCommand->volume, 40);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(RecordingFormState::instance(), nullptr);
+}
+
+TEST_F(RecordingFormStateTest, ANewStartClearsTheErrorAndTheText)
+{
+    pipeline.outcomes = {{std::nullopt, throws<TranscriptionException>(500)}};
+    recordAndStop();
+    ASSERT_TRUE(form->hasError());
+    runTask(form->startRecording());
+    EXPECT_FALSE(form->hasError());
+    EXPECT_FALSE(form->canRetry());
+    EXPECT_EQ(form->retryCount(), 0);
+    EXPECT_FALSE(form->transcription().has_value());
+}
+
+TEST_F(RecordingFormStateTest, ModesFollowTheStoreAndASwitchMakesTheModeActive)
+{
+    Mode second = ModeStorage::defaultMode();
+    second.id = QStringLiteral("second");
+    second.name = QStringLiteral("Second");
+    runTask(ModeStorage::saveMode(second));
+    runTask(RecordingFormState::refreshModes());
+    ASSERT_EQ(form->modes().size(), 2);
+    EXPECT_EQ(form->currentMode()->id, form->modes().first().id);
+
+    runTask(form->switchMode(second));
+    EXPECT_EQ(form->currentMode()->id, QStringLiteral("second"));
+    EXPECT_EQ(runTask(ActiveModeManager::getActiveModeId()), QStringLiteral("second"));
+    // The tray's mode menu follows.
+    EXPECT_FALSE(tray->menusSet == 0);
+}

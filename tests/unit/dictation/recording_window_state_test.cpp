@@ -1,0 +1,373 @@
+#include "app/crash_reports/crash_report_client.h"
+#include "app/dictation/confirm_dialogs.h"
+#include "app/dictation/recording_form.h"
+#include "app/dictation/recording_form_state.h"
+#include "app/dictation/recording_window.h"
+#include "app/dictation/recording_window_state.h"
+#include "app/host_channels/window_utils.h"
+#include "app/i18n/current_translations.h"
+#include "app/ui/window_config.h"
+#include "app/updates/updater.h"
+#include "dictation_fixture.h"
+#include "fakes/fake_http_server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers each question as scripted (yes by default) and writes it down.
+class ScriptedDialogs final : public ConfirmDialogs
+{
+public:
+    QCoro::Task<bool> confirm(Question question) override
+    {
+        asked.append(question);
+        co_return answer;
+    }
+
+    QList<Question> asked;
+    bool answer = true;
+};
+
+class SilentUpdateDialogs final : public UpdateDialogs
+{
+public:
+    void showUpdateAvailable(const AppcastItem &, const QString &) override {}
+    void showUpToDate(const QString &) override {}
+    void showCheckFailed(const QString &) override {}
+};
+
+class RecordingWindowTest : public DictationTest
+{
+protected:
+    void SetUp() override
+    {
+        DictationTest::SetUp();
+        AppState::isLoggedIn = false;
+        ApiService::setDefaultBaseUrl(server.baseUrl());
+        TokenRefreshService::setBackendUrl(server.baseUrl());
+        TokenRefreshService::setHostLookup([](QString) -> QCoro::Task<bool> { co_return true; });
+        Updater::setInstance(std::make_unique<Updater>(server.url(QStringLiteral("/appcast.xml")),
+                                                       QStringLiteral("1.0.0"), clock,
+                                                       std::make_unique<SilentUpdateDialogs>()));
+        host.answers[QStringLiteral("isEditableElementFocused")] = false;
+        RecordingFormState::setTranscriber([this](QString wavPath) -> QCoro::Task<TranscriptionResult> {
+            transcribed.append(wavPath);
+            TranscriptionResult result;
+            result.text = QStringLiteral("hello there");
+            result.pcm16Path = transcription_service::pcm16PathFor(wavPath);
+            result.pasted = true;
+            co_return result;
+        });
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        settle();
+        RecordingFormState::setTranscriber(nullptr);
+        TokenRefreshService::setHostLookup(nullptr);
+        Updater::setInstance(nullptr);
+        DictationTest::TearDown();
+    }
+
+    void storeTokens(qint64 accessSeconds, qint64 refreshSeconds)
+    {
+        AuthTokenManager::TokenUpdate update;
+        update.accessToken = QStringLiteral("access-1");
+        update.accessTokenExpiresAt = clock.now().addSecs(accessSeconds);
+        update.refreshToken = QStringLiteral("refresh-1");
+        update.refreshTokenExpiresAt = clock.now().addSecs(refreshSeconds);
+        runTask(AuthTokenManager::setTokens(update));
+    }
+
+    void answerRefresh(int status)
+    {
+        const QJsonObject body{{QStringLiteral("access_token"), QStringLiteral("access-2")},
+                               {QStringLiteral("access_token_expires_at"),
+                                clock.now().addSecs(3600).toString(Qt::ISODate)}};
+        server.on("POST", QStringLiteral("/api/v1/auth/user/access_token_refresh/"),
+                  fakes::ScriptedResponse::json(status, QJsonDocument(body).toJson()));
+    }
+
+    // Starts the screen and waits until its start-up sequence is through (the
+    // hotkey is its last step); `tick` moves the clock meanwhile, for waits
+    // inside the start-up such as the keyring retries.
+    void startScreen(std::chrono::milliseconds tick = std::chrono::milliseconds(0))
+    {
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        questions = dialogs.get();
+        screen = std::make_unique<RecordingWindow>(&window, std::move(dialogs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (tick.count())
+                    clock.advance(tick);
+                return !controller().isCheckingLogin() && MacOSHotkeyListener::instance().isListening();
+            },
+            10000));
+        settle();
+    }
+
+    RecordingWindowState &controller() { return screen->state(); }
+    RecordingFormState *form() { return screen->form() ? &screen->form()->state() : nullptr; }
+
+    // The host shows the window when asked to; the fake window does not know the host.
+    void pressAndLetTheHostShow()
+    {
+        host.press(QStringLiteral("onShortPress"));
+        settle();
+        if (!window.isVisible() && host.methods(fakes::FakeHostChannels::windowLevelChannel)
+                                           .contains(QStringLiteral("showWindowWithoutFocus")))
+            window.showWithoutFocus();
+        settle();
+    }
+
+    fakes::FakeHttpServer server;
+    std::unique_ptr<RecordingWindow> screen;
+    ScriptedDialogs *questions = nullptr;
+    QStringList transcribed;
+};
+
+}
+
+TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<std::pair<qint64, qint64>> tokens;
+        std::optional<int> refreshStatus;
+        bool lockKeyringBeforeRefresh;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"no tokens", std::nullopt, std::nullopt, false, false},
+        {"valid access token", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true},
+        {"refreshed", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, false, true},
+        {"refresh refused", std::pair<qint64, qint64>{-10, 86400 * 30}, 401, false, false},
+        {"keyring locked during refresh", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(AuthTokenManager::clearTokens());
+        keyring->setLocked(false);
+        server.clearRequests();
+        if (c.tokens)
+            storeTokens(c.tokens->first, c.tokens->second);
+        if (c.refreshStatus)
+            answerRefresh(*c.refreshStatus);
+        keyring->setLocked(c.lockKeyringBeforeRefresh);
+        window.showWithoutFocus();
+        startScreen(c.lockKeyringBeforeRefresh ? 5s : 0s);
+        keyring->setLocked(false);
+        EXPECT_FALSE(controller().isCheckingLogin());
+        EXPECT_EQ(AppState::isLoggedIn, c.signedIn);
+        EXPECT_EQ(TokenRefreshService::isAutoRefreshRunning(), c.signedIn);
+        EXPECT_EQ(screen->form() != nullptr, c.signedIn);
+        // Signed in, the recording window waits hidden for the hotkey.
+        EXPECT_EQ(window.isVisible(), !c.signedIn);
+        EXPECT_GT(tray->menusSet, 0);
+        EXPECT_TRUE(MacOSHotkeyListener::instance().isListening());
+        // Signed out, neither the credits nor a refresh are asked for.
+        if (!c.tokens) {
+            for (const fakes::RecordedRequest &request : server.requests())
+                EXPECT_FALSE(request.path.startsWith(QStringLiteral("/api/"))) << request.path.toStdString();
+        }
+        screen.reset();
+        settle();
+        TokenRefreshService::stopAutoRefresh();
+        AppState::isLoggedIn = false;
+    }
+}
+
+TEST_F(RecordingWindowTest, ShortPressesShowWithoutFocusRecordThenStopAndTranscribe)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    ASSERT_TRUE(AppState::isLoggedIn);
+    pressAndLetTheHostShow();
+    const QStringList level = host.methods(fakes::FakeHostChannels::windowLevelChannel);
+    EXPECT_TRUE(level.contains(QStringLiteral("showWindowWithoutFocus")));
+    EXPECT_FALSE(window.calls().contains(QStringLiteral("show")));
+    EXPECT_EQ(window.position(), window_utils::getOffsetRecordingWindow().toPoint());
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
+    EXPECT_TRUE(form()->isEscListenerActive());
+
+    pressAndLetTheHostShow();
+    EXPECT_EQ(transcribed.size(), 1);
+    EXPECT_FALSE(form()->isRecording());
+    EXPECT_EQ(AppState::lastTranscription, QStringLiteral("hello there"));
+}
+
+TEST_F(RecordingWindowTest, PressesDuringAStartNeverStartASecondRecording)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    host.press(QStringLiteral("onShortPress"));
+    host.press(QStringLiteral("onShortPress"));
+    settle();
+    EXPECT_EQ(capture.starts.size(), 1);
+    EXPECT_TRUE(transcribed.isEmpty());
+}
+
+TEST_F(RecordingWindowTest, HidingFollowsStateChangesNotRedraws)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    pressAndLetTheHostShow();
+    ASSERT_TRUE(window.isVisible());
+    // The tick redraws the panel every second; the window stays.
+    advance(3s, 1s);
+    emit controller().changed();
+    settle();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(form()->elapsed(), 3s);
+}
+
+TEST_F(RecordingWindowTest, SignedOutPressShowsTheLoginWindowAndRecordsNothing)
+{
+    startScreen();
+    window.hide();
+    host.press(QStringLiteral("onShortPress"));
+    settle();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isFocused());
+    EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("releaseFloating")));
+    EXPECT_TRUE(capture.starts.isEmpty());
+    EXPECT_EQ(screen->currentBody()->objectName(), QStringLiteral("LoginPage"));
+}
+
+TEST_F(RecordingWindowTest, CloseButtonDuringARecordingAsksAndDiscardsOnlyOnYes)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    pressAndLetTheHostShow();
+    const QString path = *RecordingService::instance().currentPath();
+
+    questions->answer = false;
+    window.simulateCloseRequest();
+    settle();
+    EXPECT_TRUE(form()->isRecording());
+    EXPECT_TRUE(window.isVisible());
+
+    questions->answer = true;
+    window.simulateCloseRequest();
+    settle();
+    EXPECT_EQ(questions->asked, (QList<ConfirmDialogs::Question>{ConfirmDialogs::Question::discardRecording,
+                                                                 ConfirmDialogs::Question::discardRecording}));
+    EXPECT_FALSE(form()->isRecording());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(transcribed.isEmpty());
+}
+
+TEST_F(RecordingWindowTest, SettingsHandOverKeepsTheRecordingPlaceAndAPressBringsItBack)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    pressAndLetTheHostShow();
+    runTask(form()->stopAndTranscribe());
+    window.showWithoutFocus();
+    window.simulateMove(QPoint(300, 200));
+
+    runAdvancing(controller().openSettings());
+    EXPECT_TRUE(controller().isSettingsOpen());
+    EXPECT_EQ(window.size(), WindowConfig::getSettingsSize());
+    EXPECT_EQ(screen->form(), nullptr);
+    // Moving the settings window does not move the recording window's place.
+    window.simulateMove(QPoint(10, 10));
+    EXPECT_EQ(controller().savedPosition(), QPoint(300, 200));
+
+    host.calls.clear();
+    host.press(QStringLiteral("onShortPress"));
+    advance(200ms);
+    EXPECT_FALSE(controller().isSettingsOpen());
+    EXPECT_EQ(window.position(), QPoint(300, 200));
+    EXPECT_EQ(window.size(), WindowConfig::getRecordingSize());
+    EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("showWindowWithoutFocus")));
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
+}
+
+TEST_F(RecordingWindowTest, OpeningSettingsDuringARecordingDiscardsItOnlyWhenConfirmed)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    pressAndLetTheHostShow();
+    questions->answer = false;
+    runTask(controller().openSettingsWithConfirmation());
+    EXPECT_FALSE(controller().isSettingsOpen());
+    EXPECT_TRUE(form()->isRecording());
+    questions->answer = true;
+    runAdvancing(controller().openSettingsWithConfirmation());
+    EXPECT_TRUE(controller().isSettingsOpen());
+    EXPECT_FALSE(RecordingService::instance().isRecording());
+    EXPECT_TRUE(transcribed.isEmpty());
+}
+
+TEST_F(RecordingWindowTest, SignInSuccessAndLossSwitchTheWindowAndTheTray)
+{
+    startScreen();
+    ASSERT_FALSE(AppState::isLoggedIn);
+    ApiService::email = QStringLiteral("user@example.com");
+    controller().onLoginSuccess();
+    settle();
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(screen->form());
+    ASSERT_TRUE(tray->itemByKey(QStringLiteral("log_in_out")));
+    EXPECT_EQ(tray->itemByKey(QStringLiteral("log_in_out"))->label, t.logout());
+
+    runTask(controller().handleLoginRequired());
+    settle();
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(tray->itemByKey(QStringLiteral("log_in_out"))->label, t.login());
+    EXPECT_EQ(screen->currentBody()->objectName(), QStringLiteral("LoginPage"));
+}
+
+TEST_F(RecordingWindowTest, SignOutReshapesTheWindowForTheLoginScreen)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    runAdvancing(controller().onLogout());
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_EQ(window.size(), WindowConfig::getLoginSize());
+    EXPECT_TRUE(window.calls().contains(QStringLiteral("centerUnderPointer")) || window.calls().contains(QStringLiteral("center")));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(RecordingWindowTest, ResumeChecksTheTokensFiveSecondsLaterOnlyWhenSignedIn)
+{
+    startScreen();
+    controller().onApplicationResumed();
+    advance(6s, 500ms);
+    EXPECT_FALSE(TokenRefreshService::isAutoRefreshRunning());
+
+    storeTokens(3600, 86400 * 30);
+    AppState::isLoggedIn = true;
+    controller().onApplicationResumed();
+    advance(4s, 500ms);
+    EXPECT_FALSE(TokenRefreshService::isAutoRefreshRunning());
+    advance(2s, 500ms);
+    EXPECT_TRUE(TokenRefreshService::isAutoRefreshRunning());
+}
+
+TEST_F(RecordingWindowTest, TrayIconPopsTheMenuAndTheRecordingItemToggles)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    emit tray->iconMouseDown();
+    emit tray->iconRightMouseDown();
+    EXPECT_EQ(tray->popUps, 2);
+    ASSERT_TRUE(tray->click(QStringLiteral("recording")));
+    settle();
+    EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("showWindowWithoutFocus")));
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
+}
