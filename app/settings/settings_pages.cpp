@@ -1,0 +1,31 @@
+#include "app/settings/settings_pages.h"
+
+#include "app/i18n/current_translations.h"
+#include "app/settings/home_page.h"
+#include "app/ui/placeholder_page.h"
+
+namespace {
+
+SettingsPageFactory placeholder(const QString &screenName)
+{
+    return [screenName](const SettingsPageContext &) { return new PlaceholderPage(screenName); };
+}
+
+}
+
+QList<SettingsPageEntry> settingsPages()
+{
+    return {
+        // The same word in every interface language.
+        {[] { return QStringLiteral("Home"); }, QStringLiteral("go-home"),
+         [](const SettingsPageContext &) { return new HomePage; }},
+        {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"), placeholder(QStringLiteral("ModesPage"))},
+        {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
+         placeholder(QStringLiteral("ProvidersPage"))},
+        {[] { return t.configuration(); }, QStringLiteral("preferences-system"),
+         placeholder(QStringLiteral("ConfigPage"))},
+        {[] { return t.account.account(); }, QStringLiteral("user-identity"), placeholder(QStringLiteral("AccountPage"))},
+        {[] { return t.information.title(); }, QStringLiteral("help-about"),
+         placeholder(QStringLiteral("InformationPage"))},
+    };
+}
