@@ -2,6 +2,9 @@
 
 #include "app/i18n/current_translations.h"
 #include "app/settings/home_page.h"
+#include "app/settings/pages/account_page.h"
+#include "app/settings/pages/config_page.h"
+#include "app/settings/pages/information_page.h"
 #include "app/ui/placeholder_page.h"
 
 namespace {
@@ -23,9 +26,10 @@ QList<SettingsPageEntry> settingsPages()
         {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
          placeholder(QStringLiteral("ProvidersPage"))},
         {[] { return t.configuration(); }, QStringLiteral("preferences-system"),
-         placeholder(QStringLiteral("ConfigPage"))},
-        {[] { return t.account.account(); }, QStringLiteral("user-identity"), placeholder(QStringLiteral("AccountPage"))},
+         [](const SettingsPageContext &context) { return new ConfigPage(context); }},
+        {[] { return t.account.account(); }, QStringLiteral("user-identity"),
+         [](const SettingsPageContext &context) { return new AccountPage(context); }},
         {[] { return t.information.title(); }, QStringLiteral("help-about"),
-         placeholder(QStringLiteral("InformationPage"))},
+         [](const SettingsPageContext &) { return new InformationPage; }},
     };
 }
