@@ -101,19 +101,24 @@ QCoro::Task<> ConfigPageState::setAutoStart(bool enabled)
     }
 }
 
+QCoro::Task<> ConfigPageState::applyLanguage(std::optional<QString> code)
+{
+    auto store = m_configManager.setLanguagePreference(code);
+    co_await store;
+    auto apply = m_configManager.setLanguage(code);
+    co_await apply;
+    auto applyHere = locale::setLanguage(code);
+    co_await applyHere;
+}
+
 QCoro::Task<> ConfigPageState::setInterfaceLanguage(std::optional<QString> code)
 {
     QPointer<ConfigPageState> self(this);
-    RemoteConfigManager &config = m_configManager;
-    const std::optional<QString> previous = config.languagePreference;
+    const std::optional<QString> previous = m_configManager.languagePreference;
     QString failure;
     try {
-        auto store = config.setLanguagePreference(code);
-        co_await store;
-        auto apply = config.setLanguage(code);
+        auto apply = applyLanguage(code);
         co_await apply;
-        auto applyHere = locale::setLanguage(code);
-        co_await applyHere;
         co_return;
     } catch (...) {
         failure = errorText();
@@ -121,12 +126,8 @@ QCoro::Task<> ConfigPageState::setInterfaceLanguage(std::optional<QString> code)
     // A half-done switch would leave the stored, the main window's and this
     // engine's language apart: put the previous one back everywhere.
     try {
-        auto restore = config.setLanguagePreference(previous);
+        auto restore = applyLanguage(previous);
         co_await restore;
-        auto reapply = config.setLanguage(previous);
-        co_await reapply;
-        auto reapplyHere = locale::setLanguage(previous);
-        co_await reapplyHere;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error restoring the interface language: ") + errorText());
     }
