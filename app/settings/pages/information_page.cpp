@@ -171,7 +171,7 @@ QWidget *InformationPage::contactCard(QWidget *parent)
     website->setObjectName(QStringLiteral("websiteRow"));
     auto *websiteLayout = new QHBoxLayout(website);
     websiteLayout->setContentsMargins(0, 0, 0, 0);
-    websiteLayout->addWidget(new QLabel(QStringLiteral("🌐"), website));
+    websiteLayout->addWidget(new QLabel(QStringLiteral("⊕"), website));
     websiteLayout->addWidget(coloured(t.information.website(), QStringLiteral("#757575"), website));
     websiteLayout->addWidget(coloured(InformationPageState::websiteDomain(), purple, website));
     websiteLayout->addStretch();
@@ -200,7 +200,7 @@ QWidget *InformationPage::mobileCard(QWidget *parent)
     QVBoxLayout *layout = nullptr;
     QFrame *card = page_parts::card(parent, &layout);
     QLabel *heading = page_parts::heading(card);
-    heading->setText(QStringLiteral("📱 ") + t.information.tryMobile());
+    heading->setText(QStringLiteral("☎ ") + t.information.tryMobile());
     layout->addWidget(heading);
     QLabel *scan = page_parts::hint(card);
     scan->setText(t.information.scanQrCode());
@@ -230,6 +230,6 @@ QWidget *InformationPage::changelogCard(QWidget *parent)
 
 void InformationPage::redraw()
 {
-    m_copyMark->setText(m_state->emailCopied() ? QStringLiteral("✔") : QStringLiteral("⧉"));
+    m_copyMark->setText(m_state->emailCopied() ? QStringLiteral("✔") : QStringLiteral("❐"));
     m_copyMark->setStyleSheet(m_state->emailCopied() ? QStringLiteral("color: #43a047;") : QStringLiteral("color: #757575;"));
 }
