@@ -30,7 +30,7 @@ QWidget *spinner(QWidget *parent)
 
 HomePage::HomePage(QWidget *parent)
     : QWidget(parent), m_state(new HomePageState(RemoteConfigManager::instance(), this)),
-      m_layers(new QStackedLayout(this)), m_title(new QLabel(this)), m_steps(nullptr)
+      m_layers(new QStackedLayout(this)), m_title(new QLabel(this)), m_steps(new QLabel(this))
 {
     setObjectName(QStringLiteral("HomePage"));
     m_layers->addWidget(spinner(this));
@@ -51,7 +51,11 @@ HomePage::HomePage(QWidget *parent)
     auto *card = new QFrame(column);
     card->setObjectName(QStringLiteral("usageInstructionsCard"));
     card->setFrameShape(QFrame::StyledPanel);
-    m_steps = new QVBoxLayout(card);
+    auto *cardLayout = new QVBoxLayout(card);
+    m_steps->setParent(card);
+    m_steps->setWordWrap(true);
+    m_steps->setTextFormat(Qt::RichText);
+    cardLayout->addWidget(m_steps);
     layout->addWidget(card);
     layout->addStretch();
     scroll->setWidget(column);
@@ -69,16 +73,11 @@ void HomePage::redraw()
     if (m_state->isLoading())
         return;
     m_title->setText(t.home.title());
-    while (QLayoutItem *item = m_steps->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString keys = m_state->currentHotkeyPreset().displayName;
-    const QStringList steps{t.home.step1(), t.home.step2() + QLatin1Char(' ') + keys, t.home.step3(),
-                            t.home.step4() + QLatin1Char(' ') + keys, t.home.step5()};
-    for (int index = 0; index < steps.size(); ++index) {
-        auto *step = new QLabel(QStringLiteral("%1. %2").arg(index + 1).arg(steps[index]));
-        step->setWordWrap(true);
-        m_steps->addWidget(step);
-    }
+    const QString keys = m_state->currentHotkeyPreset().displayName.toHtmlEscaped();
+    const QStringList steps{t.home.step1().toHtmlEscaped(),
+                            t.home.step2().toHtmlEscaped() + QStringLiteral(" <b>%1</b>").arg(keys),
+                            t.home.step3().toHtmlEscaped(),
+                            t.home.step4().toHtmlEscaped() + QStringLiteral(" <b>%1</b>").arg(keys),
+                            t.home.step5().toHtmlEscaped()};
+    m_steps->setText(QStringLiteral("<ol><li>%1</li></ol>").arg(steps.join(QStringLiteral("</li><li>"))));
 }

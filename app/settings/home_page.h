@@ -5,7 +5,6 @@
 class HomePageState;
 class QLabel;
 class QStackedLayout;
-class QVBoxLayout;
 
 // The first page of the settings: the quick start guide for the saved hotkey.
 class HomePage : public QWidget
@@ -23,5 +22,5 @@ private:
     HomePageState *m_state;
     QStackedLayout *m_layers;
     QLabel *m_title;
-    QVBoxLayout *m_steps;
+    QLabel *m_steps;
 };

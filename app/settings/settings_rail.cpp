@@ -56,7 +56,12 @@ SettingsRail::SettingsRail(const QList<SettingsPageEntry> &pages, QWidget *paren
     layout->addStretch();
     m_version->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     m_version->setWordWrap(true);
-    m_version->setStyleSheet(QStringLiteral("color: grey; font-size: 11pt;"));
+    QFont versionFont = m_version->font();
+    versionFont.setPointSize(11);
+    m_version->setFont(versionFont);
+    QPalette grey = m_version->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    m_version->setPalette(grey);
     layout->addWidget(m_version);
     connect(m_group, &QButtonGroup::idClicked, this, &SettingsRail::destinationSelected);
     setSelectedIndex(SettingsFrameState::homeIndex);
@@ -79,7 +84,7 @@ void SettingsRail::setExtended(bool extended)
         setMinimumWidth(SettingsFrameState::extendedRailMinWidth);
         setMaximumWidth(QWIDGETSIZE_MAX);
     } else {
-        setFixedWidth(iconOnlyWidth);
+        setFixedWidth(narrowWidth());
     }
 }
 
@@ -91,4 +96,16 @@ void SettingsRail::retranslate()
         m_buttons[index]->setToolTip(label);
     }
     m_version->setText(SettingsFrameState::versionText());
+    setExtended(m_extended);
+}
+
+// Wide enough for the icons and for the longest word of the version text, which
+// wraps but is never cut.
+int SettingsRail::narrowWidth() const
+{
+    int widest = 0;
+    for (const QString &word : m_version->text().split(QLatin1Char(' ')))
+        widest = std::max(widest, m_version->fontMetrics().horizontalAdvance(word));
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(iconOnlyWidth, widest + margins.left() + margins.right() + 4);
 }

@@ -28,6 +28,8 @@ signals:
     void destinationSelected(int index);
 
 private:
+    int narrowWidth() const;
+
     QList<SettingsPageEntry> m_pages;
     QList<QToolButton *> m_buttons;
     QButtonGroup *m_group;
