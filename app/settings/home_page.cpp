@@ -3,49 +3,26 @@
 #include "app/i18n/current_translations.h"
 #include "app/i18n/locale_settings.h"
 #include "app/settings/home_page_state.h"
+#include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_config_manager.h"
 #include "platform/detached.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-QWidget *spinner(QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *layout = new QVBoxLayout(holder);
-    auto *busy = new QProgressBar(holder);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(120);
-    layout->addWidget(busy, 0, Qt::AlignCenter);
-    return holder;
-}
-
-}
-
 HomePage::HomePage(QWidget *parent)
     : QWidget(parent), m_state(new HomePageState(RemoteConfigManager::instance(), this)),
-      m_layers(new QStackedLayout(this)), m_title(new QLabel(this)), m_steps(new QLabel(this))
+      m_layers(new QStackedLayout(this)), m_title(page_parts::title(this)), m_steps(new QLabel(this))
 {
     setObjectName(QStringLiteral("HomePage"));
-    m_layers->addWidget(spinner(this));
+    m_layers->addWidget(page_parts::spinner(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *column = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, 24, 24, 24);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSize(16);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    QVBoxLayout *layout = nullptr;
+    QScrollArea *scroll = page_parts::scrollColumn(this, &layout);
+    QWidget *column = scroll->widget();
+    layout->setSpacing(0);
     layout->addWidget(m_title);
     layout->addSpacing(12);
     auto *card = new QFrame(column);
@@ -58,7 +35,6 @@ HomePage::HomePage(QWidget *parent)
     cardLayout->addWidget(m_steps);
     layout->addWidget(card);
     layout->addStretch();
-    scroll->setWidget(column);
     m_layers->addWidget(scroll);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::redraw);

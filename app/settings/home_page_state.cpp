@@ -1,12 +1,9 @@
 #include "app/settings/home_page_state.h"
 
+#include "app/settings/pages/hotkey_presets.h"
 #include "app/settings/remote_config_manager.h"
 
 #include <QPointer>
-
-namespace {
-const QString fallbackPreset = QStringLiteral("fnCtrl");
-}
 
 HomePageState::HomePageState(RemoteConfigManager &configManager, QObject *parent)
     : QObject(parent), m_configManager(configManager)
@@ -32,14 +29,5 @@ QCoro::Task<> HomePageState::loadSettings()
 
 HotkeyPresetEntry HomePageState::currentHotkeyPreset() const
 {
-    const QString wanted = m_configManager.hotkeyPreset.value_or(fallbackPreset);
-    for (const HotkeyPresetEntry &entry : m_availablePresets) {
-        if (entry.preset == wanted)
-            return entry;
-    }
-    for (const HotkeyPresetEntry &entry : m_availablePresets) {
-        if (entry.preset == fallbackPreset)
-            return entry;
-    }
-    return {fallbackPreset, QString()};
+    return hotkey_presets::entryOrFallback(m_availablePresets, m_configManager.hotkeyPreset);
 }
