@@ -6,6 +6,7 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 qcoro_enable_coroutines()
 
 # Sources of a layer are every .cpp below its folder, minus the per-OS backends,

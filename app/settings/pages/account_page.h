@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/settings/settings_page_context.h"
+
+#include <QWidget>
+
+class AccountPageState;
+class QDialog;
+class QScrollArea;
+class QVBoxLayout;
+
+// The "Account" page: who is signed in, the cloud credits left, sign-out and
+// account deletion.
+class AccountPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AccountPage(const SettingsPageContext &context, QWidget *parent = nullptr);
+
+    AccountPageState &state() const { return *m_state; }
+
+private:
+    void redraw();
+    QWidget *userCard();
+    QWidget *sessionCard();
+    QWidget *deleteCard();
+    QWidget *signedOutCard();
+    void showLogoutConfirmation();
+    void showDeleteAccountDialog();
+    void showDeleting(bool deleting);
+
+    std::function<void()> m_onLogout;
+    AccountPageState *m_state;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_column;
+    QWidget *m_deleteCard = nullptr;
+    QDialog *m_progress = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+// The pieces every settings page is built of, so the pages look alike.
+namespace page_parts {
+
+// A centred busy indicator filling its holder.
+QWidget *spinner(QWidget *parent);
+// A scroll area with an always visible scroll bar, and the column inside it.
+QScrollArea *scrollColumn(QWidget *parent, QVBoxLayout **column);
+QLabel *title(QWidget *parent);
+QLabel *heading(QWidget *parent);
+// Grey, wrapped explanation under a label.
+QLabel *hint(QWidget *parent);
+// A white, rounded card; its layout is answered through `layout`.
+QFrame *card(QWidget *parent, QVBoxLayout **layout);
+// A short notice at the foot of `page`, gone after `milliseconds`.
+void showNotice(QWidget *page, const QString &text, bool failure, int milliseconds = 4000);
+// Removes and deletes every item of `layout`.
+void clear(QVBoxLayout *layout);
+
+}

@@ -1,0 +1,113 @@
+#include "app/settings/settings_page.h"
+
+#include "app/i18n/locale_settings.h"
+#include "app/settings/settings_frame_state.h"
+#include "app/settings/settings_navigator.h"
+#include "app/settings/settings_rail.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedWidget>
+
+namespace {
+
+// The body behind the rail and the content panel.
+class GradientBody : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient = backgroundGradient();
+        gradient.setStart(0, 0);
+        gradient.setFinalStop(0, height());
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+QWidget *titleBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->addWidget(textLogoColored(bar));
+    layout->addStretch();
+    return bar;
+}
+
+}
+
+SettingsPage::SettingsPage(std::function<void()> onClose, std::function<void()> onLogout,
+                           const QList<SettingsPageEntry> &pages, QWidget *parent)
+    : QWidget(parent), m_stack(new QStackedWidget(this)), m_navigator(new SettingsNavigator(m_stack, this)),
+      m_state(new SettingsFrameState(*m_navigator, std::move(onClose), this)),
+      m_rail(new SettingsRail(pages, this)), m_content(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("SettingsPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(titleBar(this));
+    layout->addWidget(m_stack, 1);
+
+    auto *body = new GradientBody(m_stack);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 12, 12);
+    row->setSpacing(0);
+    row->addWidget(m_rail);
+    m_content->setObjectName(QStringLiteral("settingsContent"));
+    m_content->setAutoFillBackground(true);
+    QPalette white = m_content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_content->setPalette(white);
+    row->addWidget(m_content, 1);
+    m_stack->addWidget(body);
+
+    const SettingsPageContext context{m_navigator, std::move(onLogout)};
+    for (const SettingsPageEntry &entry : pages) {
+        QWidget *page = entry.create(context);
+        m_pages.append(page);
+        m_content->addWidget(page);
+    }
+
+    connect(m_rail, &SettingsRail::destinationSelected, m_state, &SettingsFrameState::select);
+    connect(m_state, &SettingsFrameState::changed, this, &SettingsPage::showSelectedPage);
+    auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, &SettingsPage::onWillPop);
+    connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, m_rail, &SettingsRail::retranslate);
+    showSelectedPage();
+}
+
+SettingsPage::~SettingsPage()
+{
+    m_navigator->popAll();
+}
+
+QWidget *SettingsPage::currentPage() const
+{
+    return m_content->currentWidget();
+}
+
+void SettingsPage::onWillPop()
+{
+    m_state->onWillPop();
+}
+
+void SettingsPage::showSelectedPage()
+{
+    m_content->setCurrentIndex(m_state->selectedIndex());
+    m_rail->setSelectedIndex(m_state->selectedIndex());
+}
+
+void SettingsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_rail->setExtended(SettingsFrameState::isRailExtended(width()));
+}
+

@@ -1,0 +1,35 @@
+#include "app/settings/settings_pages.h"
+
+#include "app/i18n/current_translations.h"
+#include "app/settings/home_page.h"
+#include "app/settings/pages/account_page.h"
+#include "app/settings/pages/config_page.h"
+#include "app/settings/pages/information_page.h"
+#include "app/ui/placeholder_page.h"
+
+namespace {
+
+SettingsPageFactory placeholder(const QString &screenName)
+{
+    return [screenName](const SettingsPageContext &) { return new PlaceholderPage(screenName); };
+}
+
+}
+
+QList<SettingsPageEntry> settingsPages()
+{
+    return {
+        // The same word in every interface language.
+        {[] { return QStringLiteral("Home"); }, QStringLiteral("go-home"),
+         [](const SettingsPageContext &) { return new HomePage; }},
+        {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"), placeholder(QStringLiteral("ModesPage"))},
+        {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
+         placeholder(QStringLiteral("ProvidersPage"))},
+        {[] { return t.configuration(); }, QStringLiteral("preferences-system"),
+         [](const SettingsPageContext &context) { return new ConfigPage(context); }},
+        {[] { return t.account.account(); }, QStringLiteral("user-identity"),
+         [](const SettingsPageContext &context) { return new AccountPage(context); }},
+        {[] { return t.information.title(); }, QStringLiteral("help-about"),
+         [](const SettingsPageContext &) { return new InformationPage; }},
+    };
+}

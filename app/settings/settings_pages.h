@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/settings/settings_page_context.h"
+
+#include <QList>
+#include <QString>
+
+// One destination of the settings rail.
+struct SettingsPageEntry
+{
+    // Read from the current catalogue at every rebuild.
+    std::function<QString()> label;
+    // A desktop icon theme name; the frame draws a fallback when the theme has none.
+    QString iconName;
+    SettingsPageFactory create;
+};
+
+// The six pages in rail order: home, modes, providers, configuration, account,
+// information.
+QList<SettingsPageEntry> settingsPages();

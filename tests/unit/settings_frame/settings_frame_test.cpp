@@ -1,0 +1,118 @@
+#include "app/settings/home_page.h"
+#include "app/settings/home_page_state.h"
+#include "app/settings/remote_config_manager.h"
+#include "app/settings/settings_frame_state.h"
+#include "app/settings/settings_navigator.h"
+#include "app/settings/settings_page.h"
+#include "app/settings/settings_rail.h"
+#include "app/startup/package_version.h"
+#include "support/main_handler_fixture.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using platform::Value;
+
+namespace {
+
+class SettingsFrameTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { PackageVersion::cachedVersion.reset(); }
+
+    testsupport::MainHandlerFixture main;
+    int closes = 0;
+};
+
+}
+
+TEST_F(SettingsFrameTest, OpensOnHomeAndKeepsEveryPageWhileSwitching)
+{
+    SettingsPage view([this] { ++closes; }, [] {});
+    EXPECT_EQ(view.state().selectedIndex(), SettingsFrameState::homeIndex);
+    EXPECT_EQ(view.currentPage()->objectName(), QString("HomePage"));
+
+    QWidget *providers = view.page(2);
+    view.state().select(2);
+    EXPECT_EQ(view.currentPage(), providers);
+    view.state().select(3);
+    view.state().select(2);
+    EXPECT_EQ(view.currentPage(), providers);
+    view.state().select(6);
+    EXPECT_EQ(view.state().selectedIndex(), 2);
+
+    SettingsPage reopened([] {}, [] {});
+    EXPECT_EQ(reopened.state().selectedIndex(), SettingsFrameState::homeIndex);
+}
+
+TEST_F(SettingsFrameTest, BackPopsTheSubPageFirstThenClosesTheView)
+{
+    SettingsPage view([this] { ++closes; }, [] {});
+    std::optional<Value> result;
+    auto editor = [&]() -> QCoro::Task<> { result = co_await view.navigator().push(new QLabel("editor")); };
+    auto waiting = editor();
+    EXPECT_TRUE(view.navigator().canPop());
+
+    view.onWillPop();
+    runTask(std::move(waiting));
+    EXPECT_EQ(closes, 0);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->isValid());
+    EXPECT_FALSE(view.navigator().canPop());
+
+    view.onWillPop();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SettingsFrameTest, ASubPageHandsItsResultToThePageThatPushedIt)
+{
+    SettingsPage view([] {}, [] {});
+    auto *editor = new QLabel("editor");
+    auto pushed = view.navigator().push(editor);
+    view.navigator().pop(QString("provider-1"));
+    EXPECT_EQ(runTask(std::move(pushed)), QString("provider-1"));
+}
+
+TEST_F(SettingsFrameTest, RailIsExtendedFromSevenHundredThirtyPoints)
+{
+    const std::pair<int, bool> cases[] = {{900, true}, {730, true}, {729, false}, {500, false}};
+    for (const auto &[width, extended] : cases)
+        EXPECT_EQ(SettingsFrameState::isRailExtended(width), extended) << width;
+
+    SettingsPage view([] {}, [] {});
+    view.resize(900, 700);
+    view.show();
+    EXPECT_TRUE(view.rail().isExtended());
+    EXPECT_GE(view.rail().width(), SettingsFrameState::extendedRailMinWidth);
+    view.resize(600, 700);
+    EXPECT_FALSE(view.rail().isExtended());
+}
+
+TEST_F(SettingsFrameTest, VersionTextBeforeAndAfterTheVersionWasRead)
+{
+    PackageVersion::cachedVersion.reset();
+    EXPECT_EQ(SettingsFrameState::versionText(), QString("Version Unknown"));
+    PackageVersion::cachedVersion = QString("0.4.2");
+    EXPECT_EQ(SettingsFrameState::versionText(), QString("Version 0.4.2"));
+}
+
+TEST_F(SettingsFrameTest, HomeGuideShowsTheSavedPresetOrFnCtrl)
+{
+    struct Case
+    {
+        QString saved;
+        bool failing;
+        QString shown;
+    };
+    const Case cases[] = {{"ctrlShift", false, "ctrlShift"}, {"retiredPreset", false, "fnCtrl"}, {"ctrlShift", true, "fnCtrl"}};
+    for (const Case &row : cases) {
+        main.mainWindow.savedPreset = row.saved;
+        main.mainWindow.failing = row.failing;
+        RemoteConfigManager config;
+        HomePageState home(config);
+        EXPECT_TRUE(home.isLoading());
+        runTask(home.loadSettings());
+        EXPECT_FALSE(home.isLoading());
+        EXPECT_EQ(home.currentHotkeyPreset().preset, row.shown) << row.saved.toStdString();
+    }
+}

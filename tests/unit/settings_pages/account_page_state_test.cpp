@@ -1,0 +1,112 @@
+#include "app/settings/pages/account_page_state.h"
+#include "app/settings/remote_api_manager.h"
+#include "app/startup/app_state.h"
+#include "support/main_handler_fixture.h"
+#include "unit/account/account_fixture.h"
+
+#include <QSignalSpy>
+
+// Deletion against the fake back-end; the refresh rules against the fake clock.
+class AccountPageStateTest : public AccountTest
+{
+protected:
+    RemoteApiManager apiManager;
+    QList<int> exitCodes;
+    AccountPageState state{apiManager, clock, [this](int code) { exitCodes.append(code); }};
+};
+
+TEST_F(AccountPageStateTest, DeletionClearsTheKeyringAndEndsTheProcess)
+{
+    signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);
+    AppState::isLoggedIn = true;
+    server.on("DELETE", QStringLiteral("/api/v1/auth/user"), fakes::ScriptedResponse::json(200, "{}"));
+    QSignalSpy deleting(&state, &AccountPageState::deletingChanged);
+
+    runTask(state.deleteAccount());
+
+    ASSERT_EQ(server.requests("DELETE", QStringLiteral("/api/v1/auth/user")).size(), 1);
+    EXPECT_EQ(server.requests("DELETE", QStringLiteral("/api/v1/auth/user")).first().header("Authorization"),
+              QByteArray("Bearer access-1"));
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_EQ(runTask(AuthTokenManager::getRefreshToken()), std::nullopt);
+    EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), std::nullopt);
+    ASSERT_EQ(deleting.size(), 2);
+    EXPECT_FALSE(deleting.last().first().toBool());
+}
+
+TEST_F(AccountPageStateTest, FailedDeletionKeepsEverythingAndDoesNotExit)
+{
+    signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);
+    AppState::isLoggedIn = true;
+    server.on("DELETE", QStringLiteral("/api/v1/auth/user"), fakes::ScriptedResponse::json(500, "{}"));
+
+    runTask(state.deleteAccount());
+
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_EQ(runTask(AuthTokenManager::getRefreshToken()), QStringLiteral("refresh-1"));
+    AppState::isLoggedIn = false;
+}
+
+TEST_F(AccountPageStateTest, DeleteCardOpensAndCloses)
+{
+    EXPECT_FALSE(state.isDeleteSectionExpanded());
+    state.toggleDeleteSection();
+    EXPECT_TRUE(state.isDeleteSectionExpanded());
+    state.toggleDeleteSection();
+    EXPECT_FALSE(state.isDeleteSectionExpanded());
+}
+
+TEST_F(AccountPageStateTest, SignedInOnlyWhenTheProxySaysTrue)
+{
+    EXPECT_FALSE(state.isSignedIn());
+    apiManager.isLoggedIn = false;
+    EXPECT_FALSE(state.isSignedIn());
+    apiManager.isLoggedIn = true;
+    EXPECT_TRUE(state.isSignedIn());
+}
+
+// The refresh goes through the real handler to the fake back-end.
+class AccountRefreshTest : public AccountPageStateTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountPageStateTest::SetUp();
+        signIn(QStringLiteral("access-1"), 86400, QStringLiteral("refresh-1"), 86400 * 30);
+        server.on("GET", QStringLiteral("/api/v1/auth/user"),
+                  fakes::ScriptedResponse::json(200, R"({"email":"ada@example.com","first_name":"Ada",)"
+                                                     R"("last_name":"Lovelace","max_credits":200,"available_credits":40})"));
+    }
+
+    testsupport::MainHandlerFixture main;
+};
+
+TEST_F(AccountRefreshTest, RefreshAtMostOnceAMinuteAndRedrawsWhenAllowedAgain)
+{
+    EXPECT_TRUE(state.canRefresh());
+    runTask(state.refreshAccountInfo());
+    EXPECT_EQ(server.requests("GET", QStringLiteral("/api/v1/auth/user")).size(), 1);
+    EXPECT_EQ(apiManager.fullName(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(apiManager.availableCredits, 40);
+    EXPECT_FALSE(state.isRefreshing());
+    EXPECT_FALSE(state.canRefresh());
+
+    runTask(state.refreshAccountInfo());
+    EXPECT_EQ(server.requests("GET", QStringLiteral("/api/v1/auth/user")).size(), 1);
+
+    QSignalSpy redraws(&state, &AccountPageState::changed);
+    clock.advance(std::chrono::seconds(59));
+    EXPECT_FALSE(state.canRefresh());
+    EXPECT_EQ(redraws.size(), 0);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(state.canRefresh());
+    EXPECT_EQ(redraws.size(), 1);
+}
+
+TEST_F(AccountRefreshTest, SignInQueryFillsTheProxy)
+{
+    runTask(state.loadAccountInfo());
+    EXPECT_TRUE(state.isSignedIn());
+}
