@@ -1,0 +1,56 @@
+#include "app/ui/widgets/keyboard/keyboard_visualizer.h"
+
+#include <QPainter>
+#include <QProgressBar>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+KeyboardVisualizer::KeyboardVisualizer(QWidget *parent, HotkeyPreset preset)
+    : QWidget(parent), m_state(preset), m_progress(new QProgressBar(this)), m_renderer(new QSvgRenderer(this))
+{
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(120);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_progress, 0, Qt::AlignCenter);
+    setMinimumSize(drawingWidth, drawingHeight);
+
+    m_state.loadResources();
+    showState();
+}
+
+void KeyboardVisualizer::setPreset(HotkeyPreset preset)
+{
+    m_state.setPreset(preset);
+    showState();
+}
+
+void KeyboardVisualizer::setPreset(const QString &presetName)
+{
+    setPreset(constants::hotkeyPresetFromName(presetName).value_or(constants::defaultHotkeyPreset));
+}
+
+void KeyboardVisualizer::showState()
+{
+    const bool shown = m_state.isLoaded && m_state.enrichedSvg;
+    m_progress->setVisible(!shown);
+    if (!shown)
+        return;
+    // Parsing the drawing is the costly part: only a new text is parsed again.
+    const size_t hash = qHash(*m_state.enrichedSvg);
+    if (hash == m_drawnHash)
+        return;
+    m_drawnHash = hash;
+    m_renderer->load(m_state.enrichedSvg->toUtf8());
+    m_renderer->setAspectRatioMode(Qt::KeepAspectRatio);
+    update();
+}
+
+void KeyboardVisualizer::paintEvent(QPaintEvent *)
+{
+    if (m_progress->isVisible() || !m_renderer->isValid())
+        return;
+    QPainter painter(this);
+    const QRectF area((width() - drawingWidth) / 2.0, (height() - drawingHeight) / 2.0, drawingWidth, drawingHeight);
+    m_renderer->render(&painter, area);
+}
