@@ -66,7 +66,6 @@ OnboardingPage::OnboardingPage(OnboardingPageState *state, QWidget *parent)
     connect(m_state, &OnboardingPageState::changed, this, &OnboardingPage::rebuild);
     connect(m_state, &OnboardingPageState::stepChanged, this, &OnboardingPage::showStep);
     connect(m_state, &OnboardingPageState::windowTitleChosen, this, [this](const QString &title) { window()->setWindowTitle(title); });
-    buildProgressIndicator();
     showStep();
     // Once placed in its window, which the set-up needs.
     QTimer::singleShot(0, m_state, [this] {
@@ -99,8 +98,13 @@ void OnboardingPage::rebuild()
 
 void OnboardingPage::showStep()
 {
-    // The old step goes with its state: timers, polls and listeners end with it.
-    delete m_step;
+    buildProgressIndicator();
+    // The old step goes with its state: timers, polls and listeners end with
+    // it. Later, as its own button may have led here.
+    if (m_step) {
+        m_step->hide();
+        m_step->deleteLater();
+    }
     m_step = buildStepContent();
     m_cardLayout->addWidget(m_step);
 }

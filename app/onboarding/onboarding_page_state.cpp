@@ -56,7 +56,6 @@ void OnboardingPageState::nextStep()
         return;
     ++m_currentStep;
     emit stepChanged();
-    emit changed();
 }
 
 void OnboardingPageState::previousStep()
@@ -65,7 +64,6 @@ void OnboardingPageState::previousStep()
         return;
     --m_currentStep;
     emit stepChanged();
-    emit changed();
 }
 
 void OnboardingPageState::onLoginSuccess()

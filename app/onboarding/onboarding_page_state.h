@@ -51,7 +51,8 @@ public:
 signals:
     // Rebuild the page, keeping the shown step's state.
     void changed();
-    // Another step is shown; the old step's state is discarded.
+    // Another step is shown; the old step's state is discarded and the row
+    // follows.
     void stepChanged();
     void windowTitleChosen(const QString &title);
 

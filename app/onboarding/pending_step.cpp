@@ -18,7 +18,10 @@ PendingStep::PendingStep(const QString &screenName, std::function<void()> onNext
 
 void PendingStep::rebuild()
 {
-    delete m_content;
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->addStretch();
