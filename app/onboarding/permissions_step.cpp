@@ -65,8 +65,10 @@ QWidget *permissionItem(const QString &title, const QString &description, Symbol
 
     auto *texts = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(step_look::text(title, 16, row, step_look::Weight::bold,
-                                        look == RowLook::active ? c.onSurface : step_look::secondaryText()));
+    QLabel *titleLabel = step_look::text(title, 16, row, step_look::Weight::bold,
+                                         look == RowLook::active ? c.onSurface : step_look::secondaryText());
+    titleLabel->setWordWrap(false);
+    titleRow->addWidget(titleLabel);
     if (look == RowLook::granted) {
         QLabel *badge = step_look::text(t.onboarding.granted(), 12, row, step_look::Weight::semibold, QColor::fromRgba(0xFF388E3C));
         badge->setObjectName(QStringLiteral("grantedBadge"));

@@ -8,6 +8,7 @@
 #include "app/ui/widgets/success_indicator.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_host_window_channels.h"
+#include "fakes/fake_window_control.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
 
@@ -37,7 +38,7 @@ protected:
         widget.resize(size);
         widget.setPalette(mloTheme().palette());
         widget.show();
-        QTest::qWait(50);
+        QTest::qWait(200);
         const QImage image = widget.grab().toImage();
         ASSERT_FALSE(image.isNull());
         ASSERT_TRUE(image.save(QDir(m_dir).filePath(name + QStringLiteral(".png"))));
@@ -49,9 +50,11 @@ protected:
     QString m_dir;
 };
 
-OnboardingPageState *pageState(bool loggedIn)
+// The window set-up is left to a fake: re-flagging the window while it is
+// grabbed would leave the picture empty.
+OnboardingPageState *pageState(platform::WindowControl *window, bool loggedIn)
 {
-    return new OnboardingPageState([] {}, nullptr, loggedIn, [loggedIn]() -> QCoro::Task<bool> { co_return loggedIn; });
+    return new OnboardingPageState([] {}, window, loggedIn, [loggedIn]() -> QCoro::Task<bool> { co_return loggedIn; });
 }
 
 }
@@ -60,7 +63,10 @@ TEST_F(Screens, OnboardingStepsLoginAndSharedMarks)
 {
     const QSize onboarding(1300, 750);
     {
-        OnboardingPage page(pageState(false));
+        fakes::FakeWindowControl window;
+        OnboardingPage page(pageState(&window, false));
+        // The process's first grab comes out empty under offscreen; grab twice.
+        save(page, onboarding, QStringLiteral("onboarding_0_language"));
         save(page, onboarding, QStringLiteral("onboarding_0_language"));
         page.state()->nextStep();
         save(page, onboarding, QStringLiteral("onboarding_1_sign_in_signed_out"));
@@ -68,6 +74,9 @@ TEST_F(Screens, OnboardingStepsLoginAndSharedMarks)
         save(page, onboarding, QStringLiteral("onboarding_1_sign_in_signed_in"));
         page.state()->nextStep();
         save(page, onboarding, QStringLiteral("onboarding_2_permissions_microphone"));
+        page.state()->previousStep();
+        page.state()->previousStep();
+        save(page, onboarding, QStringLiteral("onboarding_0_language_back"));
     }
     {
         fakes::FakeClock clock;
