@@ -1,87 +1,56 @@
 #include "app/ui/widgets/keyboard/keyboard_visualizer.h"
 
-#include "app/ui/theme.h"
-
-#include <QHash>
 #include <QPainter>
-#include <QPainterPath>
+#include <QProgressBar>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
 
-namespace {
-
-struct Key
+KeyboardVisualizer::KeyboardVisualizer(QWidget *parent, HotkeyPreset preset)
+    : QWidget(parent), m_state(preset), m_progress(new QProgressBar(this)), m_renderer(new QSvgRenderer(this))
 {
-    QString name;
-    double width;  // in key units
-};
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(120);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_progress, 0, Qt::AlignCenter);
+    setMinimumSize(drawingWidth, drawingHeight);
 
-// Three rows of the left half: enough to show where each preset's keys sit.
-const QList<QList<Key>> rows{
-    {{"Esc", 1.5}, {"F1", 1}, {"F2", 1}, {"F3", 1}, {"F4", 1}, {"F5", 1}},
-    {{"Shift", 2.25}, {"Z", 1}, {"X", 1}, {"C", 1}, {"V", 1}},
-    {{"Ctrl", 1.5}, {"Fn", 1}, {"Super", 1.25}, {"Alt", 1.25}, {"", 2.5}},
-};
-constexpr double rowUnits = 7.25;
-
+    m_state.loadResources();
+    showState();
 }
 
-KeyboardVisualizer::KeyboardVisualizer(QWidget *parent) : QWidget(parent)
+void KeyboardVisualizer::setPreset(HotkeyPreset preset)
 {
-    setObjectName(QStringLiteral("KeyboardVisualizer"));
+    m_state.setPreset(preset);
+    showState();
 }
 
-QSet<QString> KeyboardVisualizer::keysOf(const QString &preset)
+void KeyboardVisualizer::setPreset(const QString &presetName)
 {
-    static const QHash<QString, QSet<QString>> keys{
-        {QStringLiteral("fnCtrl"), {QStringLiteral("Fn"), QStringLiteral("Ctrl")}},
-        {QStringLiteral("ctrlOption"), {QStringLiteral("Ctrl"), QStringLiteral("Alt")}},
-        {QStringLiteral("fnShift"), {QStringLiteral("Fn"), QStringLiteral("Shift")}},
-        {QStringLiteral("fnEscape"), {QStringLiteral("Fn"), QStringLiteral("Esc")}},
-        {QStringLiteral("ctrlEscape"), {QStringLiteral("Ctrl"), QStringLiteral("Esc")}},
-    };
-    return keys.value(preset);
+    setPreset(constants::hotkeyPresetFromName(presetName).value_or(constants::defaultHotkeyPreset));
 }
 
-void KeyboardVisualizer::setPreset(const QString &preset)
+void KeyboardVisualizer::showState()
 {
-    m_lit = keysOf(preset);
+    const bool shown = m_state.isLoaded && m_state.enrichedSvg;
+    m_progress->setVisible(!shown);
+    if (!shown)
+        return;
+    // Parsing the drawing is the costly part: only a new text is parsed again.
+    const size_t hash = qHash(*m_state.enrichedSvg);
+    if (hash == m_drawnHash)
+        return;
+    m_drawnHash = hash;
+    m_renderer->load(m_state.enrichedSvg->toUtf8());
+    m_renderer->setAspectRatioMode(Qt::KeepAspectRatio);
     update();
-}
-
-QSize KeyboardVisualizer::sizeHint() const
-{
-    return {360, 160};
-}
-
-QSize KeyboardVisualizer::minimumSizeHint() const
-{
-    return {180, 80};
 }
 
 void KeyboardVisualizer::paintEvent(QPaintEvent *)
 {
+    if (m_progress->isVisible() || !m_renderer->isValid())
+        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double unit = qMin(width() / rowUnits, height() / 3.3);
-    const double gap = unit * 0.1;
-    const double left = (width() - unit * rowUnits) / 2;
-    double top = (height() - unit * 3.3) / 2;
-    QFont font = painter.font();
-    font.setPixelSize(qMax(8, int(unit * 0.28)));
-    painter.setFont(font);
-    for (const QList<Key> &row : rows) {
-        double x = left;
-        for (const Key &key : row) {
-            const QRectF cap(x + gap / 2, top + gap / 2, key.width * unit - gap, unit - gap);
-            const bool lit = m_lit.contains(key.name);
-            QPainterPath path;
-            path.addRoundedRect(cap, unit * 0.12, unit * 0.12);
-            painter.fillPath(path, lit ? ThemeColors::purple : QColor(0xF5, 0xF5, 0xF5));
-            painter.setPen(lit ? ThemeColors::purple.darker(130) : QColor(0xBD, 0xBD, 0xBD));
-            painter.drawPath(path);
-            painter.setPen(lit ? Qt::white : QColor(0x42, 0x42, 0x42));
-            painter.drawText(cap, Qt::AlignCenter, key.name);
-            x += key.width * unit;
-        }
-        top += unit * 1.1;
-    }
+    const QRectF area((width() - drawingWidth) / 2.0, (height() - drawingHeight) / 2.0, drawingWidth, drawingHeight);
+    m_renderer->render(&painter, area);
 }

@@ -1,27 +1,36 @@
 #pragma once
 
-#include <QSet>
-#include <QString>
+#include "app/ui/widgets/keyboard/keyboard_visualizer_state.h"
+
 #include <QWidget>
 
-// A picture of a keyboard's left part with the keys of a hotkey preset lit.
+class QProgressBar;
+class QSvgRenderer;
+
+// A PC keyboard with every key labelled and the hotkey preset's keys in violet.
 class KeyboardVisualizer : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit KeyboardVisualizer(QWidget *parent = nullptr);
+    static constexpr int drawingWidth = 600;
+    static constexpr int drawingHeight = 286;
 
-    void setPreset(const QString &preset);
-    // The key names the preset presses ("Fn", "Ctrl", "Alt", "Shift", "Esc").
-    static QSet<QString> keysOf(const QString &preset);
+    explicit KeyboardVisualizer(QWidget *parent = nullptr, HotkeyPreset preset = constants::defaultHotkeyPreset);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    void setPreset(HotkeyPreset preset);
+    // By stored name ("fnCtrl"); a name that matches no preset shows fnCtrl.
+    void setPreset(const QString &presetName);
+    const KeyboardVisualizerBaseState &state() const { return m_state; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QSet<QString> m_lit;
+    void showState();
+
+    KeyboardVisualizerLinuxState m_state;
+    QProgressBar *m_progress;
+    QSvgRenderer *m_renderer;
+    size_t m_drawnHash = 0;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/login/login_page_state.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The sign-in form: the prompt, the explanation when asked for and the three
+// provider buttons; failures appear in a short notice at the bottom.
+class LoginPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        bool standalone = true;
+        bool initWindow = true;
+        bool showExplanation = true;
+    };
+
+    // `window` is needed only with `initWindow`.
+    LoginPage(std::function<void()> onLoginSuccess, Options options, platform::WindowControl *window,
+              QWidget *parent = nullptr, LoginPageState::SignIn signIn = OAuthWebAuth2Login::performOAuthLogin);
+
+    LoginPageState *state() const { return m_state; }
+    QPushButton *button(OAuthProvider provider) const;
+    QString noticeText() const;
+
+private:
+    void rebuild();
+    void showNotice(const QString &text);
+
+    Options m_options;
+    LoginPageState *m_state;
+    QWidget *m_form = nullptr;
+    QVBoxLayout *m_formColumn = nullptr;
+    QLabel *m_notice;
+    quint64 m_noticeGeneration = 0;
+};

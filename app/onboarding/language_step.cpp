@@ -1,0 +1,168 @@
+#include "app/onboarding/language_step.h"
+
+#include "app/i18n/current_translations.h"
+#include "app/onboarding/language_step_state.h"
+#include "app/onboarding/step_look.h"
+#include "app/ui/theme.h"
+#include "app/ui/widgets/symbol.h"
+#include "platform/detached.h"
+
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// One language in the list; the whole entry reacts to a tap.
+class LanguageEntry : public QFrame
+{
+public:
+    LanguageEntry(const QString &name, bool selected, std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent), m_onTap(std::move(onTap))
+    {
+        const ColorScheme &c = mloTheme().colors;
+        setObjectName(QStringLiteral("languageEntry"));
+        setCursor(Qt::PointingHandCursor);
+        const QColor fill = c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
+        setStyleSheet(selected ? QStringLiteral("#languageEntry { background: %1; border: 2px solid %2; border-radius: 8px; }")
+                                     .arg(fill.name(), c.primary.name())
+                               : QStringLiteral("#languageEntry { background: transparent; border: 2px solid transparent; border-radius: 8px; }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->addWidget(step_look::text(name, 16, this, selected ? step_look::Weight::bold : step_look::Weight::regular), 1);
+        if (selected)
+            row->addWidget(new Symbol(Symbol::Shape::tickCircle, 22, c.primary, this));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+}
+
+LanguageStep::LanguageStep(std::function<void()> onNext, std::function<void()> onLanguageChanged, QWidget *parent)
+    : OnboardingStep(parent),
+      m_onNext(std::move(onNext)),
+      m_state(new LanguageStepState(std::move(onLanguageChanged), this)),
+      m_layout(new QHBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(m_state, &LanguageStepState::changed, this, &LanguageStep::rebuild);
+    connect(m_state, &LanguageStepState::scrollToSelectedRequested, this, [this] {
+        // After the next frame, when the entries are laid out.
+        QTimer::singleShot(0, this, &LanguageStep::scrollToSelected);
+    });
+    rebuild();
+    platform::startDetached(m_state->loadCurrentLanguage(), QStringLiteral("Loading the interface language"));
+}
+
+QWidget *LanguageStep::entry(const QString &code) const
+{
+    return m_entryKeys.value(code);
+}
+
+void LanguageStep::rebuild()
+{
+    // The old content may hold the button whose click led here.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *parts = new QHBoxLayout(m_content);
+    parts->setContentsMargins(0, 0, 0, 0);
+
+    auto *left = new QWidget(m_content);
+    auto *column = new QVBoxLayout(left);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addStretch();
+    column->addWidget(step_look::text(t.onboarding.chooseLanguage(), 28, left, step_look::Weight::bold));
+    column->addSpacing(24);
+    column->addWidget(step_look::text(t.selectAppLanguage(), 18, left, step_look::Weight::regular, step_look::secondaryText()));
+    column->addSpacing(32);
+    QPushButton *next = step_look::primaryButton(t.continueLabel(), left);
+    next->setObjectName(QStringLiteral("continue"));
+    next->setEnabled(!m_state->isChanging());
+    connect(next, &QPushButton::clicked, this, [this] { m_onNext(); });
+    column->addWidget(next, 0, Qt::AlignLeft);
+    column->addStretch();
+    parts->addWidget(left, 4);
+
+    auto *right = new QWidget(m_content);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(32, 32, 32, 32);
+    QFrame *card = step_look::outlinedCard(right);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 16, 16, 16);
+    m_entryKeys.clear();
+    if (m_state->isChanging()) {
+        auto *spinner = new QProgressBar(card);
+        spinner->setObjectName(QStringLiteral("spinner"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setMaximumWidth(120);
+        cardLayout->addWidget(spinner, 0, Qt::AlignCenter);
+        m_list = nullptr;
+    } else {
+        m_list = new QScrollArea(card);
+        m_list->setFrameShape(QFrame::NoFrame);
+        m_list->setWidgetResizable(true);
+        auto *entries = new QWidget(m_list);
+        auto *entriesColumn = new QVBoxLayout(entries);
+        entriesColumn->setContentsMargins(0, 0, 0, 0);
+        entriesColumn->setSpacing(8);
+        for (const languages::LanguageEntry &language : LanguageStepState::shownEntries()) {
+            const QString code = language.code;
+            auto *item = new LanguageEntry(language.name, m_state->selectedLanguage() == code, [this, code] {
+                platform::startDetached(m_state->changeLanguage(code), QStringLiteral("Changing the interface language"));
+            }, entries);
+            m_entryKeys.insert(code, item);
+            entriesColumn->addWidget(item);
+        }
+        entriesColumn->addStretch();
+        m_list->setWidget(entries);
+        cardLayout->addWidget(m_list);
+    }
+    rightLayout->addWidget(card);
+    parts->addWidget(right, 6);
+    m_layout->addWidget(m_content);
+}
+
+void LanguageStep::scrollToSelected()
+{
+    const std::optional<QString> &selected = m_state->selectedLanguage();
+    if (!selected || !m_list)
+        return;
+    QWidget *item = m_entryKeys.value(*selected);
+    if (!item || !item->isVisible())
+        return;
+    // Forward only, just far enough that the entry's lower edge meets the
+    // lower edge of the visible area.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int bottom = item->geometry().bottom() + 1;
+    const int visibleBottom = bar->value() + m_list->viewport()->height();
+    if (bottom <= visibleBottom)
+        return;
+    auto *animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(300);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(qMin(bar->maximum(), bar->value() + (bottom - visibleBottom)));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

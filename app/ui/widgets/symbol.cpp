@@ -1,0 +1,122 @@
+#include "app/ui/widgets/symbol.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+
+void drawTickCircle(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    QPainterPath tick;
+    tick.moveTo(s * 0.29, s * 0.52);
+    tick.lineTo(s * 0.44, s * 0.66);
+    tick.lineTo(s * 0.71, s * 0.37);
+    p.drawPath(tick);
+}
+
+void drawMicrophone(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.36, s * 0.06, s * 0.28, s * 0.52), s * 0.14, s * 0.14);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(s * 0.22, s * 0.2, s * 0.56, s * 0.56), 180 * 16, 180 * 16);
+    p.drawLine(QPointF(s * 0.5, s * 0.76), QPointF(s * 0.5, s * 0.92));
+    p.drawLine(QPointF(s * 0.34, s * 0.92), QPointF(s * 0.66, s * 0.92));
+}
+
+void drawAccessibility(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.16), s * 0.1, s * 0.1);
+    p.setPen(QPen(color, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(s * 0.18, s * 0.36), QPointF(s * 0.82, s * 0.36));
+    p.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
+    p.drawLine(QPointF(s * 0.5, s * 0.6), QPointF(s * 0.32, s * 0.9));
+    p.drawLine(QPointF(s * 0.5, s * 0.6), QPointF(s * 0.68, s * 0.9));
+}
+
+void drawCelebration(QPainter &p, qreal s, const QColor &color)
+{
+    // A cone with bursts of confetti lines above it.
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath cone;
+    cone.moveTo(s * 0.08, s * 0.92);
+    cone.lineTo(s * 0.3, s * 0.36);
+    cone.lineTo(s * 0.64, s * 0.7);
+    cone.closeSubpath();
+    p.drawPath(cone);
+    p.setPen(QPen(color, s * 0.05, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 5; ++i) {
+        const qreal angle = qDegreesToRadians(-80.0 + i * 22.0);
+        const QPointF from(s * 0.5 + std::cos(angle) * s * 0.16, s * 0.5 + std::sin(angle) * s * 0.16);
+        const QPointF to(s * 0.5 + std::cos(angle) * s * 0.42, s * 0.5 + std::sin(angle) * s * 0.42);
+        p.drawLine(from, to);
+    }
+}
+
+void drawChevron(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath chevron;
+    chevron.moveTo(s * 0.38, s * 0.22);
+    chevron.lineTo(s * 0.66, s * 0.5);
+    chevron.lineTo(s * 0.38, s * 0.78);
+    p.drawPath(chevron);
+}
+
+void drawLogo(QPainter &p, qreal s)
+{
+    // Our logo: a cyan rounded square with a purple sound wave.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0xFF61D7E2));
+    p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.24, s * 0.24);
+    p.setPen(QPen(QColor::fromRgba(0xFFAB47BC), s * 0.11, Qt::SolidLine, Qt::RoundCap));
+    const qreal heights[] = {0.2, 0.46, 0.62, 0.34, 0.2};
+    for (int i = 0; i < 5; ++i) {
+        const qreal x = s * (0.22 + i * 0.14);
+        p.drawLine(QPointF(x, s * (0.5 - heights[i] / 2)), QPointF(x, s * (0.5 + heights[i] / 2)));
+    }
+}
+
+}
+
+Symbol::Symbol(Shape shape, int size, QColor color, QWidget *parent)
+    : QWidget(parent), m_shape(shape), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Symbol::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = qMin(width(), height());
+    switch (m_shape) {
+    case Shape::tickCircle:
+        drawTickCircle(p, s, m_color);
+        break;
+    case Shape::microphone:
+        drawMicrophone(p, s, m_color);
+        break;
+    case Shape::accessibility:
+        drawAccessibility(p, s, m_color);
+        break;
+    case Shape::celebration:
+        drawCelebration(p, s, m_color);
+        break;
+    case Shape::chevronRight:
+        drawChevron(p, s, m_color);
+        break;
+    case Shape::logo:
+        drawLogo(p, s);
+        break;
+    }
+}

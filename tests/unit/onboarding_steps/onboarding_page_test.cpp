@@ -1,0 +1,195 @@
+#include "app/i18n/app_locale.h"
+#include "app/i18n/locale_settings.h"
+#include "app/onboarding/language_step.h"
+#include "app/onboarding/language_step_state.h"
+#include "app/onboarding/onboarding_page.h"
+#include "app/onboarding/onboarding_page_state.h"
+#include "app/onboarding/sign_in_step.h"
+#include "app/support/preference_keys.h"
+#include "fakes/fake_host_window_channels.h"
+#include "fakes/fake_window_control.h"
+#include "platform/exception.h"
+#include "support/coro.h"
+#include "support/shown_child.h"
+#include "support/temp_preferences.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OnboardingPageTest : public ::testing::Test
+{
+protected:
+    OnboardingPageState *makeState(bool tokenValid = false, bool startLoggedIn = false)
+    {
+        return new OnboardingPageState([this] { ++completions; }, &window, startLoggedIn,
+                                       [tokenValid]() -> QCoro::Task<bool> { co_return tokenValid; });
+    }
+
+    testsupport::TempPreferences prefs;
+    fakes::FakeHostWindowChannels host;
+    fakes::FakeWindowControl window;
+    int completions = 0;
+};
+
+QString labelOf(const OnboardingPage &page, int index)
+{
+    auto *cell = testsupport::shownChild<QWidget>(&page, QStringLiteral("stepCell%1").arg(index));
+    return cell ? cell->findChild<QLabel *>(QStringLiteral("label"))->text() : QString();
+}
+
+}
+
+TEST_F(OnboardingPageTest, StepsMoveOnlyByOneWithinTheFive)
+{
+    std::unique_ptr<OnboardingPageState> state(makeState());
+    QSignalSpy steps(state.get(), &OnboardingPageState::stepChanged);
+    state->previousStep();
+    EXPECT_EQ(state->currentStep(), 0);
+    for (int i = 0; i < 6; ++i)
+        state->nextStep();
+    EXPECT_EQ(state->currentStep(), 4);
+    EXPECT_EQ(steps.count(), 4);
+    state->previousStep();
+    EXPECT_EQ(state->currentStep(), 3);
+}
+
+TEST_F(OnboardingPageTest, TheRowTellsDoneCurrentAndFutureSteps)
+{
+    std::unique_ptr<OnboardingPageState> state(makeState());
+    for (int i = 0; i < 3; ++i)
+        state->nextStep();
+    using Look = OnboardingPageState::StepLook;
+    const Look expected[] = {Look::done, Look::done, Look::done, Look::current, Look::future};
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ(state->lookOf(index), expected[index]) << index;
+    EXPECT_EQ(OnboardingPageState::stepTitles(), (QStringList{"LANGUAGE", "SIGN IN", "PERMISSIONS", "SET UP", "TRY IT"}));
+}
+
+TEST_F(OnboardingPageTest, StartSetsUpAnOrdinaryFixedWindowAndChecksTheSignIn)
+{
+    std::unique_ptr<OnboardingPageState> state(makeState(true));
+    QSignalSpy titles(state.get(), &OnboardingPageState::windowTitleChosen);
+    state->start();
+    QTRY_VERIFY(state->isLoggedIn());
+    QTRY_VERIFY(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(1300, 750));
+    EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Hidden);
+    EXPECT_FALSE(window.isResizable());
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_EQ(titles.at(0).at(0).toString(), "Welcome to Murmelo");
+    EXPECT_TRUE(state->hasDeepLinkLogin());
+    QTRY_VERIFY(host.calls.contains("window_level_channel.setActivationPolicy"));
+    EXPECT_TRUE(host.calls.contains("window_level_channel.releaseFloating"));
+}
+
+TEST_F(OnboardingPageTest, AFailingTokenCheckKeepsTheStartValue)
+{
+    auto *raw = new OnboardingPageState([] {}, nullptr, true,
+                                        []() -> QCoro::Task<bool> { throw Exception(QStringLiteral("keyring locked")); co_return false; });
+    std::unique_ptr<OnboardingPageState> state(raw);
+    state->start();
+    QTest::qWait(0);
+    EXPECT_TRUE(state->isLoggedIn());
+}
+
+TEST_F(OnboardingPageTest, CompletionStoresTheFlagThenHandsOverOnce)
+{
+    std::unique_ptr<OnboardingPageState> state(makeState());
+    runTask(state->completeOnboarding());
+    runTask(state->completeOnboarding());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(runTask(prefs.store().getBool(prefkeys::onboardingCompleted.key())), true);
+}
+
+TEST_F(OnboardingPageTest, ThePageWalksTheStepsAndRebuildsALeftStepAfresh)
+{
+    OnboardingPage page(makeState());
+    EXPECT_EQ(labelOf(page, 0), "LANGUAGE");
+    ASSERT_NE(qobject_cast<LanguageStep *>(page.currentStepWidget()), nullptr);
+    EXPECT_EQ(testsupport::shownChild<QPushButton>(page.currentStepWidget(), QStringLiteral("back")), nullptr);
+
+    page.state()->nextStep();
+    auto *signIn = qobject_cast<SignInStep *>(page.currentStepWidget());
+    ASSERT_NE(signIn, nullptr);
+    // Signed out: no way out of the step.
+    EXPECT_EQ(testsupport::shownChild<QPushButton>(signIn, QStringLiteral("back")), nullptr);
+    EXPECT_EQ(testsupport::shownChild<QPushButton>(signIn, QStringLiteral("continue")), nullptr);
+    page.state()->onLoginSuccess();
+    EXPECT_EQ(page.currentStepWidget(), signIn);
+    ASSERT_NE(testsupport::shownChild<QPushButton>(signIn, QStringLiteral("continue")), nullptr);
+    testsupport::shownChild<QPushButton>(signIn, QStringLiteral("continue"))->click();
+    EXPECT_EQ(page.state()->currentStep(), 2);
+
+    page.state()->nextStep();
+    QWidget *firstSetup = page.currentStepWidget();
+    page.state()->previousStep();
+    page.state()->nextStep();
+    EXPECT_NE(page.currentStepWidget(), firstSetup);
+    EXPECT_EQ(page.state()->lookOf(3), OnboardingPageState::StepLook::current);
+}
+
+TEST_F(OnboardingPageTest, LanguageListShowsTheFifteenLanguagesByEnglishName)
+{
+    QStringList names;
+    for (const languages::LanguageEntry &entry : LanguageStepState::shownEntries())
+        names.append(entry.name);
+    EXPECT_EQ(names, (QStringList{"Bulgarian", "Czech", "Dutch", "English", "French", "German", "Italian", "Polish",
+                                  "Portuguese", "Romanian", "Russian", "Slovak", "Spanish", "Swedish", "Ukrainian"}));
+    EXPECT_EQ(LanguageStepState::appLanguages().first().code, "en");
+}
+
+TEST_F(OnboardingPageTest, LanguageStepSelectsTheSavedOrCurrentLanguage)
+{
+    const struct
+    {
+        std::optional<QString> saved;
+        QString selected;
+    } cases[] = {{std::nullopt, QStringLiteral("en")}, {QStringLiteral("de"), QStringLiteral("de")},
+                 {QStringLiteral("xx"), QStringLiteral("xx")}};
+    for (const auto &c : cases) {
+        if (c.saved)
+            runTask(prefs.store().setString(prefkeys::appLanguage.key(), *c.saved));
+        LanguageStepState state([] {});
+        runTask(state.loadCurrentLanguage());
+        EXPECT_EQ(state.selectedLanguage(), c.selected);
+    }
+}
+
+TEST_F(OnboardingPageTest, ChangingTheLanguageSavesAppliesAndRebuildsThePage)
+{
+    int changes = 0;
+    LanguageStepState state([&] { ++changes; });
+    QList<bool> changingSeen;
+    QObject::connect(&state, &LanguageStepState::changed, [&] { changingSeen.append(state.isChanging()); });
+    runTask(state.changeLanguage(QStringLiteral("en")));
+    EXPECT_EQ(changingSeen, (QList<bool>{true, false}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(state.selectedLanguage(), "en");
+    EXPECT_EQ(runTask(prefs.store().getString(prefkeys::appLanguage.key())), "en");
+    EXPECT_FALSE(LocaleSettings::instance().followsDeviceLocale());
+}
+
+TEST_F(OnboardingPageTest, LanguageStepHidesTheListAndDisablesContinueWhileSwitching)
+{
+    int nexts = 0;
+    LanguageStep step([&] { ++nexts; }, [] {});
+    QTest::qWait(0);
+    QWidget *english = step.entry(QStringLiteral("en"));
+    ASSERT_NE(english, nullptr);
+    QObject::connect(step.state(), &LanguageStepState::changed, &step, [&] {
+        if (!step.state()->isChanging())
+            return;
+        EXPECT_FALSE(testsupport::shownChild<QPushButton>(&step, QStringLiteral("continue"))->isEnabled());
+        EXPECT_NE(testsupport::shownChild<QWidget>(&step, QStringLiteral("spinner")), nullptr);
+    });
+    QTest::mouseClick(english, Qt::LeftButton);
+    QTRY_VERIFY(!step.state()->isChanging());
+    EXPECT_NE(step.list(), nullptr);
+    testsupport::shownChild<QPushButton>(&step, QStringLiteral("continue"))->click();
+    EXPECT_EQ(nexts, 1);
+}
