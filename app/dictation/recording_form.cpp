@@ -153,9 +153,7 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     });
     connect(m_mainButton, &QPushButton::clicked, state, [state] {
         if (state->isRecording())
-            platform::startDetached(
-                [](RecordingFormState *panel) -> QCoro::Task<> { co_await panel->stopAndTranscribe(); }(state),
-                QStringLiteral("Stop button"));
+            platform::startDetached(state->stop(), QStringLiteral("Stop button"));
         else
             platform::startDetached(state->start(), QStringLiteral("Start button"));
     });

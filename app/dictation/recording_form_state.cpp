@@ -145,25 +145,26 @@ void RecordingFormState::initialize()
     startDetached(loadModes(), QStringLiteral("Loading modes"));
     loadMaxDuration();
     window_utils::hideFromDock();
-    if (m_window) {
-        QPointer<platform::WindowControl> window = m_window;
-        startDetached(
-            [](QPointer<platform::WindowControl> window) -> QCoro::Task<> {
-                platform::WindowOptions options;
-                options.size = WindowConfig::getRecordingSize();
-                options.titleBarStyle = platform::TitleBarStyle::Hidden;
-                auto ready = window->waitUntilReadyToShow(options);
-                co_await ready;
-                if (!window)
-                    co_return;
-                window->setPreventClose(true);
-                window->setMaximizable(false);
-                window->setMinimizable(false);
-                window->setResizable(false);
-            }(window),
-            QStringLiteral("Recording window set-up"));
-    }
+    startDetached(setUpWindow(), QStringLiteral("Recording window set-up"));
     startDetached(InputDeviceManager::instance().loadSelectedDevice(), QStringLiteral("Loading the input device"));
+}
+
+QCoro::Task<> RecordingFormState::setUpWindow()
+{
+    QPointer<platform::WindowControl> window = m_window;
+    if (!window)
+        co_return;
+    platform::WindowOptions options;
+    options.size = WindowConfig::getRecordingSize();
+    options.titleBarStyle = platform::TitleBarStyle::Hidden;
+    auto ready = window->waitUntilReadyToShow(options);
+    co_await ready;
+    if (!window)
+        co_return;
+    window->setPreventClose(true);
+    window->setMaximizable(false);
+    window->setMinimizable(false);
+    window->setResizable(false);
 }
 
 void RecordingFormState::onFirstFrame()
@@ -299,13 +300,14 @@ QCoro::Task<> RecordingFormState::runTick(quint64 generation)
         m_elapsed += std::chrono::seconds(1);
         emit changed();
         if (m_elapsed >= m_maxDuration)
-            startDetached(
-                [](QPointer<RecordingFormState> panel) -> QCoro::Task<> {
-                    if (panel)
-                        co_await panel->stopAndTranscribe();
-                }(self),
-                QStringLiteral("Stop at the time limit"));
+            startDetached(stop(), QStringLiteral("Stop at the time limit"));
     }
+}
+
+QCoro::Task<> RecordingFormState::stop()
+{
+    auto stop = stopAndTranscribe();
+    co_await stop;
 }
 
 QCoro::Task<std::optional<QString>> RecordingFormState::stopAndTranscribe()
@@ -503,18 +505,19 @@ void RecordingFormState::startEscListener()
         return;
     }
     debugLog(QStringLiteral("Starting ESC listener"));
-    QPointer self(this);
-    startDetached(
-        [](QPointer<RecordingFormState> self) -> QCoro::Task<> {
-            const MacOSHotkeyListener::Callback onEsc = [self] {
-                if (self)
-                    self->escAction();
-            };
-            auto started = MacOSHotkeyListener::instance().startEscListening(onEsc);
-            co_await started;
-        }(self),
-        QStringLiteral("Esc listener start"));
+    startDetached(listenForEsc(), QStringLiteral("Esc listener start"));
     m_isEscListenerActive = true;
+}
+
+QCoro::Task<> RecordingFormState::listenForEsc()
+{
+    QPointer self(this);
+    const MacOSHotkeyListener::Callback onEsc = [self] {
+        if (self)
+            self->escAction();
+    };
+    auto started = MacOSHotkeyListener::instance().startEscListening(onEsc);
+    co_await started;
 }
 
 void RecordingFormState::stopEscListener()

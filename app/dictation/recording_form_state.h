@@ -74,6 +74,8 @@ public:
     // Stop button, second press and time limit; only the first of several
     // stops of one recording transcribes and pastes.
     QCoro::Task<std::optional<QString>> stopAndTranscribe();
+    // The same, for callers that do not look at the text (Stop button, time limit).
+    QCoro::Task<> stop();
     QCoro::Task<> cancelRecording();
     QCoro::Task<> retryTranscription();
     // The mode menu's choice (not waited for by the menu).
@@ -102,6 +104,8 @@ signals:
     void notice(const QString &text, int durationMs);
 
 private:
+    QCoro::Task<> setUpWindow();
+    QCoro::Task<> listenForEsc();
     QCoro::Task<std::optional<QString>> performTranscription();
     QCoro::Task<> initializeLocalTranscriptionIfNeeded();
     QCoro::Task<> fallBackFromLocalMode();

@@ -53,6 +53,16 @@ bool mentionsAny(const QString &text, std::initializer_list<const char *> words)
     return false;
 }
 
+QCoro::Task<> guardedStep(QCoro::Task<> task, const char *what)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        debugLog(QStringLiteral("Start-up step failed (") + QLatin1String(what) + QStringLiteral("): ")
+                 + currentExceptionText(std::current_exception()));
+    }
+}
+
 // A locked or unavailable keychain: the Secret Service's own failure, or the
 // codes the system keychain reports.
 bool isKeychainFailure(std::exception_ptr error, const QString &text)
@@ -143,23 +153,15 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
         QStringLiteral("Reading the modes"));
     // Each step is guarded on its own: a corrupt stored value, a locked
     // keyring or a missing tray must never leave the hotkey or the tray dead.
-    auto step = [](QCoro::Task<> task, const char *what) -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            debugLog(QStringLiteral("Start-up step failed (") + QLatin1String(what) + QStringLiteral("): ")
-                     + currentExceptionText(std::current_exception()));
-        }
-    };
     {
-        auto guarded = step(platform::Preferences::instance().reload(), "preferences");
+        auto guarded = guardedStep(platform::Preferences::instance().reload(), "preferences");
         co_await guarded;
     }
     if (!self)
         co_return;
     co_await checkLoginStatus();
     {
-        auto guarded = step(AppState::loadModelUnloadTimeout(), "model unload timeout");
+        auto guarded = guardedStep(AppState::loadModelUnloadTimeout(), "model unload timeout");
         co_await guarded;
     }
     if (!self)
@@ -171,19 +173,19 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     if (AppState::isLoggedIn) {
         TokenRefreshService::startAutoRefresh();
         {
-            auto guarded = step(ApiService::refreshCreditsIfLoggedIn(), "credits");
+            auto guarded = guardedStep(ApiService::refreshCreditsIfLoggedIn(), "credits");
             co_await guarded;
         }
         RecordingFormState::refreshMaxRecordingDuration();
     }
     {
-        auto guarded = step(ActiveModeManager::ensureActiveMode(), "active mode");
+        auto guarded = guardedStep(ActiveModeManager::ensureActiveMode(), "active mode");
         co_await guarded;
     }
     if (!self)
         co_return;
     {
-        auto guarded = step(tray_menu::initTrayManager(AppState::isLoggedIn), "tray");
+        auto guarded = guardedStep(tray_menu::initTrayManager(AppState::isLoggedIn), "tray");
         co_await guarded;
     }
     if (!self)
