@@ -1,0 +1,50 @@
+#include "app/settings/modes/modes_page_state.h"
+#include "app/settings/remote_mode_manager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Mode mode(const QString &id, const QString &engine, const QString &prompt = {})
+{
+    return Mode{id, "Mode " + id, engine, "auto", "same", prompt, std::nullopt, std::nullopt};
+}
+
+TEST(ModesPageState, CardLinesNameTheEngineLanguagesAndAShortenedInstruction)
+{
+    RemoteModeManager manager;
+    ModesPageState state(manager);
+    const QString fifty(50, QChar('a'));
+
+    EXPECT_EQ(state.cardLines(mode("1", "cloud")),
+              (QStringList{"Provider: Murmelo Cloud", "Input: Auto-detect", "Output: Don't translate"}));
+    EXPECT_EQ(state.cardLines(mode("2", "local", fifty)).last(), "Instructions: " + fifty);
+    EXPECT_EQ(state.cardLines(mode("3", "local", fifty + "b")).last(), "Instructions: " + fifty + "...");
+    EXPECT_EQ(state.providerNameForMode(mode("4", "local")), "Local Models");
+
+    // Unknown engines, and a custom mode whose provider is not known to the page, show the raw value.
+    Mode custom = mode("5", "custom");
+    EXPECT_EQ(state.providerNameForMode(custom), "custom");
+    custom.providerModelId = "model-1";
+    EXPECT_EQ(state.providerNameForMode(custom), "custom");
+    EXPECT_EQ(state.providerNameForMode(mode("6", "other")), "other");
+
+    Mode german = mode("7", "cloud");
+    german.inputLanguage = "de";
+    german.outputLanguage = "xx";
+    EXPECT_EQ(state.cardLines(german)[1], "Input: German");
+    EXPECT_EQ(state.cardLines(german)[2], "Output: xx");
+}
+
+TEST(ModesPageState, TheLastModeCannotBeDeleted)
+{
+    RemoteModeManager manager;
+    ModesPageState state(manager);
+    manager.modes = {mode("1", "cloud")};
+    EXPECT_FALSE(state.canDelete());
+    manager.modes.append(mode("2", "local"));
+    EXPECT_TRUE(state.canDelete());
+    EXPECT_TRUE(state.isLoading());
+}
+
+}
