@@ -1,6 +1,10 @@
 #include "app/settings/modes/modes_page_state.h"
 #include "app/settings/remote_mode_manager.h"
 
+#include "app/modes/mode_storage.h"
+#include "support/main_handler_fixture.h"
+
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +49,45 @@ TEST(ModesPageState, TheLastModeCannotBeDeleted)
     manager.modes.append(mode("2", "local"));
     EXPECT_TRUE(state.canDelete());
     EXPECT_TRUE(state.isLoading());
+}
+
+TEST(ModesPageState, TheFirstLoadReadsTheProvidersOnce)
+{
+    testsupport::MainHandlerFixture main;
+    auto addProvider = [](const QString &id, const QString &name, const QString &modelId) {
+        const auto created = ProviderTimestamp::fromDateTime(QDateTime(QDate(2026, 1, 15), QTime(9, 30)));
+        Provider provider;
+        provider.createdAt = provider.updatedAt = created;
+        provider.id = id;
+        provider.name = name;
+        runTask(ProviderStorage::saveProvider(provider));
+        ProviderModel model;
+        model.id = modelId;
+        model.providerId = id;
+        model.name = modelId;
+        model.createdAt = created;
+        runTask(ProviderStorage::saveModel(model));
+    };
+    addProvider("p1", "Work Whisper", "m1");
+    Mode first = mode("A", "custom");
+    first.providerModelId = "m1";
+    Mode second = mode("B", "custom");
+    second.providerModelId = "m2";
+    runTask(ModeStorage::reorderModes({first, second}));
+
+    RemoteModeManager manager;
+    ModesPageState state(manager);
+    QSignalSpy changes(&state, &ModesPageState::changed);
+    runTask(state.loadModes());
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_GE(changes.count(), 1);
+    ASSERT_EQ(state.modes().size(), 2);
+    EXPECT_EQ(state.providerNameForMode(state.modes()[0]), "Work Whisper");
+
+    // A provider added while the page is open is named only on the next opening.
+    addProvider("p2", "Later", "m2");
+    runTask(manager.loadModes());
+    EXPECT_EQ(state.providerNameForMode(state.modes()[1]), "custom");
 }
 
 }
