@@ -3,6 +3,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/i18n/languages.h"
 #include "app/settings/remote_mode_manager.h"
+#include "platform/detached.h"
 
 #include <QPointer>
 
@@ -29,6 +30,24 @@ QCoro::Task<> ModesPageState::loadModes()
 const QList<Mode> &ModesPageState::modes() const
 {
     return m_modeManager.modes;
+}
+
+void ModesPageState::reorderModes(int oldIndex, int newIndex)
+{
+    platform::startDetached(m_modeManager.reorderModes(oldIndex, newIndex), QStringLiteral("Error reordering modes: "));
+}
+
+QCoro::Task<> ModesPageState::deleteMode(QString id, std::function<bool()> confirm,
+                                         std::function<void(QString)> notice)
+{
+    if (!canDelete()) {
+        notice(t.mode.cannotDeleteLastMode());
+        co_return;
+    }
+    if (!confirm())
+        co_return;
+    auto deletion = m_modeManager.deleteMode(id);
+    co_await deletion;
 }
 
 QString ModesPageState::providerNameForMode(const Mode &mode) const

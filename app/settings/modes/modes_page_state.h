@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class RemoteModeManager;
 
@@ -26,6 +27,11 @@ public:
     const QList<Mode> &modes() const;
     // Never the last mode.
     bool canDelete() const { return modes().size() >= 2; }
+
+    // The list's convention: newIndex counts the dragged card's old place.
+    void reorderModes(int oldIndex, int newIndex);
+    // Refuses the last mode with `notice`; otherwise deletes once `confirm` says yes.
+    QCoro::Task<> deleteMode(QString id, std::function<bool()> confirm, std::function<void(QString)> notice);
 
     QString providerNameForMode(const Mode &mode) const;
     // The small grey lines under a card's title.

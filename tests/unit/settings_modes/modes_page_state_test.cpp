@@ -90,4 +90,33 @@ TEST(ModesPageState, TheFirstLoadReadsTheProvidersOnce)
     EXPECT_EQ(state.providerNameForMode(state.modes()[1]), "custom");
 }
 
+TEST(ModesPageState, DeletingAsksFirstAndNeverTakesTheLastMode)
+{
+    testsupport::MainHandlerFixture main;
+    runTask(ModeStorage::reorderModes({mode("A", "cloud"), mode("B", "local")}));
+    RemoteModeManager manager;
+    ModesPageState state(manager);
+    runTask(state.loadModes());
+    int questions = 0;
+    QStringList notices;
+    auto answer = [&](bool yes) {
+        return [&questions, yes] {
+            ++questions;
+            return yes;
+        };
+    };
+    auto notice = [&](QString text) { notices << text; };
+
+    runTask(state.deleteMode("A", answer(false), notice));
+    EXPECT_EQ(state.modes().size(), 2);
+    runTask(state.deleteMode("A", answer(true), notice));
+    ASSERT_EQ(state.modes().size(), 1);
+    EXPECT_EQ(state.modes()[0].id, "B");
+    runTask(state.deleteMode("B", answer(true), notice));
+    EXPECT_EQ(state.modes().size(), 1);
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(notices, QStringList{"Cannot delete the last mode"});
+    EXPECT_EQ(runTask(ModeStorage::getModes()).size(), 1);
+}
+
 }
