@@ -11,6 +11,7 @@
 #include "app/ui/engine_window.h"
 #include "app/ui/main_app.h"
 #include "app/ui/placeholder_page.h"
+#include "app/welcome/welcome_page.h"
 #include "platform/autostart.h"
 #include "platform/engine.h"
 #include "platform/exception.h"
@@ -102,7 +103,11 @@ QCoro::Task<ExtraWindowIdentity> AppStartupSteps::currentWindow()
 
 void AppStartupSteps::runWelcome()
 {
-    runRoot(new PlaceholderPage(QStringLiteral("WelcomeApp")));
+    runRoot(new WelcomePage([](QString method, platform::Value arguments) {
+        return platform::MultiWindow::instance().invokeMethod(platform::MultiWindow::mainWindowId,
+                                                              QStringLiteral("app/main_handler"), std::move(method),
+                                                              std::move(arguments));
+    }));
 }
 
 QCoro::Task<> AppStartupSteps::prepareModePickerWindow()
