@@ -10,33 +10,9 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
-
-namespace {
-
-// Stands in for the app's tray until it has its own: Quit, and a click that
-// brings the main window back.
-std::unique_ptr<QSystemTrayIcon> placeholderTray(const QIcon &icon, host::MainPanel &panel)
-{
-    auto tray = std::make_unique<QSystemTrayIcon>(icon);
-    auto *menu = new QMenu;
-    QObject::connect(tray.get(), &QObject::destroyed, menu, &QObject::deleteLater);
-    QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, [] { QApplication::exit(0); });
-    tray->setToolTip(QStringLiteral("Murmelo"));
-    tray->setContextMenu(menu);
-    QObject::connect(tray.get(), &QSystemTrayIcon::activated, &panel, [&panel](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            panel.reopen();
-    });
-    tray->show();
-    return tray;
-}
-
-}
 
 int main(int argc, char *argv[])
 {
@@ -82,10 +58,7 @@ int main(int argc, char *argv[])
                      &host::MainPanel::reopen);
     window->show();
 
-    std::unique_ptr<QSystemTrayIcon> tray = placeholderTray(icon, panel);
-
     const int status = QApplication::exec();
-    tray.reset();
     plugins.reset();
     platform::MultiWindow::setInstance(nullptr);
     delete mainEngine.window();

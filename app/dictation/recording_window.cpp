@@ -5,8 +5,10 @@
 #include "app/dictation/recording_form_state.h"
 #include "app/dictation/recording_window_state.h"
 #include "app/i18n/current_translations.h"
+#include "app/login/login_page.h"
+#include "app/settings/settings_navigator.h"
+#include "app/settings/settings_page.h"
 #include "app/startup/app_state.h"
-#include "app/ui/placeholder_page.h"
 #include "app/ui/theme.h"
 #include "platform/detached.h"
 
@@ -21,20 +23,6 @@
 #include <QWindow>
 
 namespace {
-
-// The settings view until it is built: its name and a way back.
-QWidget *makeSettingsPage(RecordingWindowState *state, QWidget *parent)
-{
-    auto *page = new PlaceholderPage(QStringLiteral("SettingsPage"), parent);
-    auto *back = new QPushButton(t.back(), page);
-    back->setObjectName(QStringLiteral("closeSettings"));
-    auto *layout = static_cast<QVBoxLayout *>(page->layout());
-    layout->insertWidget(layout->count() - 1, back, 0, Qt::AlignHCenter);
-    QObject::connect(back, &QPushButton::clicked, state, [state] {
-        platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings"));
-    });
-    return page;
-}
 
 QWidget *makeSpinnerPage(QWidget *parent)
 {
@@ -86,20 +74,27 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
                              .arg(mloTheme().colors.surface.name()));
     m_body = new QStackedLayout(panel);
     m_spinnerPage = makeSpinnerPage(panel);
-    m_loginPage = new PlaceholderPage(QStringLiteral("LoginPage"), panel);
     m_body->addWidget(m_spinnerPage);
-    m_body->addWidget(m_loginPage);
     column->addWidget(panel, 1);
     m_roles->addWidget(m_framed);
 
-    m_settingsPage = makeSettingsPage(m_state, this);
+    RecordingWindowState *state = m_state;
+    auto *settings = new SettingsPage(
+        [state] { platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings")); },
+        [state] { platform::startDetached(state->onLogout(), QStringLiteral("Signing out from the settings")); }, settingsPages(),
+        this);
+    m_settingsPage = settings;
     m_roles->addWidget(m_settingsPage);
 
-    RecordingWindowState *state = m_state;
     connect(m_settingsButton, &QToolButton::clicked, state, [state] {
         platform::startDetached(state->openSettingsWithConfirmation(), QStringLiteral("Opening the settings"));
     });
-    m_state->setSettingsView({[] { return false; }, [] {}});
+    QPointer<SettingsPage> settingsView(settings);
+    m_state->setSettingsView({[settingsView] { return settingsView && settingsView->navigator().depth() > 0; },
+                              [settingsView] {
+                                  if (settingsView)
+                                      settingsView->navigator().popAll();
+                              }});
     connect(m_state, &RecordingWindowState::changed, this, &RecordingWindow::rebuild);
     rebuild();
     m_state->start();
@@ -133,12 +128,30 @@ void RecordingWindow::rebuild()
         setRecordingForm(false);
         m_body->setCurrentWidget(m_spinnerPage);
     } else if (loggedIn) {
+        setLoginPage(false);
         setRecordingForm(true);
         m_body->setCurrentWidget(m_form);
     } else {
         setRecordingForm(false);
+        setLoginPage(true);
         m_body->setCurrentWidget(m_loginPage);
     }
+}
+
+// A fresh login page for every signed-out spell: no state of an earlier sign-in lingers.
+void RecordingWindow::setLoginPage(bool present)
+{
+    if (present == !m_loginPage.isNull())
+        return;
+    if (!present) {
+        delete m_loginPage;
+        return;
+    }
+    RecordingWindowState *state = m_state;
+    m_loginPage = new LoginPage([state] { state->onLoginSuccess(); }, LoginPage::Options{}, m_window,
+                                m_body->parentWidget());
+    m_loginPage->setObjectName(QStringLiteral("LoginPage"));
+    m_body->addWidget(m_loginPage);
 }
 
 void RecordingWindow::setRecordingForm(bool present)

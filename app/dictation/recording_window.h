@@ -38,6 +38,7 @@ protected:
 private:
     void rebuild();
     void setRecordingForm(bool present);
+    void setLoginPage(bool present);
 
     platform::WindowControl *m_window;
     RecordingWindowState *m_state;
@@ -46,7 +47,7 @@ private:
     QToolButton *m_settingsButton;
     QStackedLayout *m_body;
     QWidget *m_spinnerPage;
-    QWidget *m_loginPage;
+    QPointer<QWidget> m_loginPage;
     QWidget *m_settingsPage;
     QPointer<RecordingForm> m_form;
 };

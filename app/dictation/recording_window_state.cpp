@@ -7,7 +7,7 @@
 #include "app/crash_reports/crash_report_client.h"
 #include "app/dictation/confirm_dialogs.h"
 #include "app/dictation/dictation_pipeline.h"
-#include "app/dictation/main_handler.h"
+#include "app/dictation/recording_window_access.h"
 #include "app/dictation/recording_form_state.h"
 #include "app/hotkey/global_hotkey_listener.h"
 #include "app/host_channels/host_messenger.h"
@@ -35,7 +35,6 @@ using platform::startDetached;
 
 namespace {
 
-const QString mainHandlerChannel = QStringLiteral("app/main_handler");
 const QString windowLevelChannel = QStringLiteral("window_level_channel");
 
 QPointer<RecordingWindowState> &liveController()
@@ -121,9 +120,7 @@ void RecordingWindowState::start()
             }));
     }
     if (platform::BinaryMessenger *messenger = host_channels::mainMessenger())
-        messenger->setHandler(mainHandlerChannel, [](platform::MethodCall call) {
-            return callbacks::handleMethodCallback(std::move(call));
-        });
+        m_access = std::make_unique<RecordingWindowAccess>(*this, *messenger);
     startDetached(initializeAsync(), QStringLiteral("Recording window start-up"));
 }
 
@@ -139,8 +136,7 @@ void RecordingWindowState::dispose()
         disconnect(connection);
     m_connections.clear();
     Updater::instance().removeListener(this);
-    if (platform::BinaryMessenger *messenger = host_channels::mainMessenger())
-        messenger->removeHandler(mainHandlerChannel);
+    m_access.reset();
 }
 
 QCoro::Task<> RecordingWindowState::initializeAsync()

@@ -13,6 +13,7 @@
 #include <optional>
 
 class ConfirmDialogs;
+class RecordingWindowAccess;
 
 namespace platform {
 class WindowControl;
@@ -113,6 +114,7 @@ private:
 
     QPointer<platform::WindowControl> m_window;
     std::unique_ptr<ConfirmDialogs> m_dialogs;
+    std::unique_ptr<RecordingWindowAccess> m_access;
     SettingsView m_settingsView;
     QPointer<RecordingFormState> m_form;
 
