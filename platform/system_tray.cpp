@@ -81,6 +81,11 @@ void SystemTray::addItems(QMenu *menu, const QList<TrayMenuItem> &items)
     }
 }
 
+bool SystemTray::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 std::unique_ptr<Tray> makeSystemTray()
 {
     return std::make_unique<SystemTray>();

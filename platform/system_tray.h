@@ -22,6 +22,7 @@ public:
     QCoro::Task<> setIcon(QString path, bool isTemplate) override;
     QCoro::Task<> setContextMenu(QList<TrayMenuItem> menu) override;
     void popUpContextMenu() override;
+    bool isAvailable() const override;
 
 private:
     void addItems(QMenu *menu, const QList<TrayMenuItem> &items);

@@ -39,6 +39,8 @@ public:
     virtual QCoro::Task<> setIcon(QString path, bool isTemplate) = 0;
     virtual QCoro::Task<> setContextMenu(QList<TrayMenuItem> menu) = 0;
     virtual void popUpContextMenu() = 0;
+    // False when the desktop offers no tray to show the icon in.
+    virtual bool isAvailable() const { return true; }
 
     const QList<TrayMenuItem> &contextMenu() const { return m_menu; }
     // The item with that id in the current menu, sub-menus included.

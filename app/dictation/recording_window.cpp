@@ -13,6 +13,7 @@
 #include "platform/detached.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,6 +77,10 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     m_spinnerPage = makeSpinnerPage(panel);
     m_body->addWidget(m_spinnerPage);
     column->addWidget(panel, 1);
+    m_noTrayNotice = new QLabel(m_framed);
+    m_noTrayNotice->setObjectName(QStringLiteral("noTrayNotice"));
+    m_noTrayNotice->setWordWrap(true);
+    column->addWidget(m_noTrayNotice);
     m_roles->addWidget(m_framed);
 
     RecordingWindowState *state = m_state;
@@ -120,6 +125,8 @@ void RecordingWindow::rebuild()
         return;
     }
     m_roles->setCurrentWidget(m_framed);
+    m_noTrayNotice->setText(t.noTrayNotice());
+    m_noTrayNotice->setVisible(m_state->showsNoTrayNotice());
     const bool loggedIn = AppState::isLoggedIn;
     m_settingsButton->setVisible(loggedIn && !m_state->isCheckingLogin());
     m_settingsButton->setToolTip(t.settings());

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
 class QStackedLayout;
 class QToolButton;
 class RecordingWindowState;
@@ -48,6 +49,7 @@ private:
     QStackedLayout *m_body;
     QWidget *m_spinnerPage;
     QPointer<QWidget> m_loginPage;
+    QLabel *m_noTrayNotice;
     QWidget *m_settingsPage;
     QPointer<RecordingForm> m_form;
 };

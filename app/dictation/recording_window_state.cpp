@@ -99,6 +99,8 @@ void RecordingWindowState::start()
     m_started = true;
     liveController() = this;
     platform::Tray &tray = tray_menu::tray();
+    // Without a tray the window is the only way in: say so until the user has closed it once.
+    m_noTrayNotice = !tray.isAvailable();
     m_connections.push_back(connect(&tray, &platform::Tray::iconMouseDown, this, &RecordingWindowState::onTrayIconPressed));
     m_connections.push_back(
         connect(&tray, &platform::Tray::iconRightMouseDown, this, &RecordingWindowState::onTrayIconPressed));
@@ -589,6 +591,10 @@ void RecordingWindowState::restoreWindowAfterSettings()
 QCoro::Task<> RecordingWindowState::onWindowClose()
 {
     QPointer self(this);
+    if (m_noTrayNotice) {
+        m_noTrayNotice = false;
+        emit changed();
+    }
     RecordingFormState *form = m_form;
     if (!form || !form->isRecording()) {
         try {

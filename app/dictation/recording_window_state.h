@@ -52,6 +52,8 @@ public:
     void dispose();
 
     bool isCheckingLogin() const { return m_isCheckingLogin; }
+    // The desktop has no tray: the window says how it comes back.
+    bool showsNoTrayNotice() const { return m_noTrayNotice; }
     bool isSettingsOpen() const { return m_isSettingsOpen; }
     bool isLoggedIn() const;
     std::optional<QPoint> savedPosition() const { return m_savedPosition; }
@@ -120,6 +122,7 @@ private:
 
     bool m_isCheckingLogin = true;
     bool m_isSettingsOpen = false;
+    bool m_noTrayNotice = false;
     std::optional<QPoint> m_savedPosition;
     bool m_isPositioned = false;
     bool m_started = false;

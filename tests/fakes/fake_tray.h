@@ -18,6 +18,7 @@ public:
     QCoro::Task<> setIcon(QString path, bool isTemplate) override;
     QCoro::Task<> setContextMenu(QList<platform::TrayMenuItem> menu) override;
     void popUpContextMenu() override { ++popUps; }
+    bool isAvailable() const override { return available; }
 
     // The current menu's item with that key, sub-menus included; none when absent.
     std::optional<platform::TrayMenuItem> itemByKey(const QString &key) const;
@@ -28,6 +29,7 @@ public:
     bool iconIsTemplate = false;
     int menusSet = 0;
     int popUps = 0;
+    bool available = true;
 };
 
 }

@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -370,4 +371,28 @@ TEST_F(RecordingWindowTest, TrayIconPopsTheMenuAndTheRecordingItemToggles)
     EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("showWindowWithoutFocus")));
     ASSERT_TRUE(form());
     EXPECT_TRUE(form()->isRecording());
+}
+
+TEST_F(RecordingWindowTest, WithoutATrayTheWindowSaysHowItComesBackUntilClosedOnce)
+{
+    tray->available = false;
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    const auto *notice = screen->findChild<QLabel *>(QStringLiteral("noTrayNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(controller().showsNoTrayNotice());
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(), t.noTrayNotice());
+
+    window.simulateCloseRequest();
+    settle();
+    EXPECT_FALSE(controller().showsNoTrayNotice());
+    EXPECT_TRUE(notice->isHidden());
+}
+
+TEST_F(RecordingWindowTest, WithATrayNoNoticeIsShown)
+{
+    startScreen();
+    EXPECT_FALSE(controller().showsNoTrayNotice());
+    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("noTrayNotice"))->isHidden());
 }
