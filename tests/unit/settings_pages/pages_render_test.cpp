@@ -1,3 +1,4 @@
+#include "app/i18n/interface_language.h"
 #include "app/settings/pages/account_page.h"
 #include "app/settings/pages/config_page.h"
 #include "app/settings/pages/hotkey_config_page.h"
@@ -6,6 +7,7 @@
 #include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_page.h"
+#include "support/coro.h"
 #include "support/main_handler_fixture.h"
 
 #include <QAbstractButton>
@@ -61,7 +63,15 @@ void saveScreen(QWidget *view, const QString &name)
     view->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-class PagesRenderTest : public ::testing::Test
+// Switches the interface language before the pages are made, and back after.
+struct InterfaceLanguage
+{
+    explicit InterfaceLanguage(const QString &code) { runTask(locale::setLanguage(code)); }
+    ~InterfaceLanguage() { runTask(locale::setLanguage(QStringLiteral("en"))); }
+};
+
+// English, and German for its long words.
+class PagesRenderTest : public ::testing::TestWithParam<const char *>
 {
 protected:
     PagesRenderTest()
@@ -87,12 +97,13 @@ protected:
     }
 
     testsupport::MainHandlerFixture main;
+    InterfaceLanguage language{QString::fromLatin1(GetParam())};
     SettingsPage view{[] {}, [] {}, pagesUnderTest()};
 };
 
 }
 
-TEST_F(PagesRenderTest, EveryPageFitsAtTheSettingsSize)
+TEST_P(PagesRenderTest, EveryPageFitsAtTheSettingsSize)
 {
     const QList<QPair<int, QString>> pages{{3, QStringLiteral("settings_configuration")},
                                            {4, QStringLiteral("settings_account")},
@@ -103,17 +114,19 @@ TEST_F(PagesRenderTest, EveryPageFitsAtTheSettingsSize)
         if (index == 4)
             showSignedInAccount();
         EXPECT_EQ(cutOffTexts(view.currentPage()), QStringList()) << name.toStdString();
-        saveScreen(&view, name);
+        saveScreen(&view, name + QLatin1Char('-') + QLatin1String(GetParam()));
     }
 }
 
-TEST_F(PagesRenderTest, HotkeyPageFits)
+TEST_P(PagesRenderTest, HotkeyPageFits)
 {
     auto *hotkeyPage = new HotkeyConfigPage(&view.navigator());
     auto pushed = view.navigator().push(hotkeyPage);
     settle();
     EXPECT_EQ(cutOffTexts(hotkeyPage), QStringList());
-    saveScreen(&view, QStringLiteral("settings_hotkey"));
+    saveScreen(&view, QStringLiteral("settings_hotkey-") + QLatin1String(GetParam()));
     view.navigator().pop();
     runTask(std::move(pushed));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, PagesRenderTest, ::testing::Values("en", "de"));
