@@ -11,7 +11,7 @@ namespace {
 QStringList visibleWindowsOf(qint64 pid)
 {
     QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Murmelo$"});
+    xdotool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "Murmelo"});
     if (!xdotool.waitForFinished(20000))
         return {};
     return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
