@@ -213,6 +213,20 @@ QCoro::Task<> retryWithExponentialBackoff(Attempt attempt, SignInScope scope)
     }
 }
 
+// The periodic check goes on after a failed step: the failure is only logged.
+QCoro::Task<> runLoggingFailure(QCoro::Task<> (*step)(), QString failurePrefix)
+{
+    std::exception_ptr failure;
+    try {
+        auto task = step();
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        platform::debugLog(failurePrefix + errorText(failure));
+}
+
 }
 
 void TokenRefreshService::setBackendUrl(QString url)
@@ -284,38 +298,21 @@ QCoro::Task<> TokenRefreshService::checkAndRefreshTokens()
         if (accessValid) {
             if (co_await AuthTokenManager::isAccessTokenExpiringSoon()) {
                 platform::debugLog(QStringLiteral("Access token expiring soon, refreshing..."));
-                std::exception_ptr refreshFailure;
-                try {
-                    co_await refreshAccessToken();
-                } catch (...) {
-                    refreshFailure = std::current_exception();
-                }
-                if (refreshFailure)
-                    platform::debugLog(QStringLiteral("Failed to refresh expiring access token: ")
-                                       + errorText(refreshFailure));
+                auto step = runLoggingFailure(&TokenRefreshService::refreshAccessToken,
+                                              QStringLiteral("Failed to refresh expiring access token: "));
+                co_await step;
             }
             if (co_await AuthTokenManager::isRefreshTokenExpiringSoon()) {
                 platform::debugLog(QStringLiteral("Refresh token expiring soon, rotating..."));
-                std::exception_ptr rotationFailure;
-                try {
-                    co_await refreshRefreshToken();
-                } catch (...) {
-                    rotationFailure = std::current_exception();
-                }
-                if (rotationFailure)
-                    platform::debugLog(QStringLiteral("Failed to rotate refresh token: ") + errorText(rotationFailure));
+                auto step = runLoggingFailure(&TokenRefreshService::refreshRefreshToken,
+                                              QStringLiteral("Failed to rotate refresh token: "));
+                co_await step;
             }
         } else {
             platform::debugLog(QStringLiteral("Access token invalid, refreshing..."));
-            std::exception_ptr refreshFailure;
-            try {
-                co_await refreshAccessToken();
-            } catch (...) {
-                refreshFailure = std::current_exception();
-            }
-            if (refreshFailure)
-                platform::debugLog(QStringLiteral("Failed to refresh access token in periodic check: ")
-                                   + errorText(refreshFailure));
+            auto step = runLoggingFailure(&TokenRefreshService::refreshAccessToken,
+                                          QStringLiteral("Failed to refresh access token in periodic check: "));
+            co_await step;
         }
     } catch (...) {
         failure = std::current_exception();
