@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -60,6 +61,21 @@ QWidget *sentenceRow(const RichText &sentence, QWidget *parent)
     }
     layout->addStretch(1);
     return row;
+}
+
+// Long languages get a smaller type rather than a cut line: the window has a
+// fixed width.
+void shrinkToFit(QWidget *row, int available)
+{
+    const QList<QLabel *> texts = row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    for (int size = 11; size >= 8 && row->sizeHint().width() > available; --size) {
+        for (QLabel *text : texts) {
+            QFont font = text->font();
+            font.setPointSize(size - 1);
+            text->setFont(font);
+        }
+        row->layout()->invalidate();
+    }
 }
 
 }
@@ -170,7 +186,7 @@ ModePickerPage::ModePickerPage(ModePickerPageState *state, QWidget *parent) : QW
 
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 12, 16, 12);
+    headerRow->setContentsMargins(16, 6, 16, 6);
     headerRow->setSpacing(8);
     auto *logo = new QLabel(header);
     logo->setPixmap(QIcon(QStringLiteral(":/assets/icon.svg")).pixmap(14, 14));
@@ -195,8 +211,8 @@ ModePickerPage::ModePickerPage(ModePickerPageState *state, QWidget *parent) : QW
 
     auto *footer = new QWidget(this);
     m_footerLayout = new QVBoxLayout(footer);
-    m_footerLayout->setContentsMargins(16, 8, 16, 12);
-    m_footerLayout->setSpacing(6);
+    m_footerLayout->setContentsMargins(10, 2, 10, 6);
+    m_footerLayout->setSpacing(3);
     m_footerTexts = new QWidget(footer);
     m_footerLayout->addWidget(m_footerTexts);
     m_bar = new ModePickerCountdownBar(state, footer);
@@ -247,14 +263,20 @@ void ModePickerPage::buildTexts()
     m_title->setText(texts().modePicker.selectMode());
     m_footerHotkey = m_state->hotkeyDisplayName();
     auto *fresh = new QWidget(this);
+    // The window's width is set by the main window; the texts fit into it.
+    fresh->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *lines = new QVBoxLayout(fresh);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(4);
+    lines->setSpacing(2);
     auto *caps = new HotkeyDisplay(m_footerHotkey, 20, 9, false);
-    lines->addWidget(sentenceRow(texts().modePicker.hotkeyToCycleRich(InlineSpan{caps, m_footerHotkey}), fresh));
     const QString arrowKeys = QStringLiteral("↑+↓");
     auto *arrows = new HotkeyDisplay(arrowKeys, 18, 9, false);
-    lines->addWidget(sentenceRow(texts().modePicker.orArrowsRich(InlineSpan{arrows, arrowKeys}), fresh));
+    const int available = width() - m_footerLayout->contentsMargins().left() - m_footerLayout->contentsMargins().right();
+    for (QWidget *row : {sentenceRow(texts().modePicker.hotkeyToCycleRich(InlineSpan{caps, m_footerHotkey}), fresh),
+                         sentenceRow(texts().modePicker.orArrowsRich(InlineSpan{arrows, arrowKeys}), fresh)}) {
+        shrinkToFit(row, available);
+        lines->addWidget(row);
+    }
     m_footerLayout->replaceWidget(m_footerTexts, fresh);
     delete m_footerTexts;
     m_footerTexts = fresh;
@@ -273,6 +295,13 @@ void ModePickerPage::showEvent(QShowEvent *event)
 {
     watchLanguage();
     QWidget::showEvent(event);
+}
+
+void ModePickerPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        buildTexts();
 }
 
 void ModePickerPage::paintEvent(QPaintEvent *)

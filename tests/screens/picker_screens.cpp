@@ -4,7 +4,10 @@
 #include "app/picker/mode_picker_page.h"
 #include "app/picker/mode_picker_page_state.h"
 #include "fakes/fake_window_control.h"
+#include "platform/focus_return.h"
 #include "support/coro.h"
+
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -35,7 +38,8 @@ void shootPickerState(ScreenScene &scene, const QString &name, const platform::V
     settle();
     if (step)
         step(*state);
-    settle();
+    // The list scrolls to the selected row over 150 ms of real time.
+    QTest::qWait(250);
     page.repaint();
     scene.save(page.grab(), name);
     state->stopCountdown();

@@ -6,6 +6,7 @@
 #include "app/audio/temporary_recording_dir.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
+#include "app/startup/package_version.h"
 #include "app/support/preference_keys.h"
 #include "platform/preferences.h"
 #include "support/coro.h"
@@ -30,6 +31,9 @@ protected:
             GTEST_SKIP() << "the host does not serve \"global_hotkey_listener\" yet";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
         runTask(platform::Preferences::instance().setBool(prefkeys::onboardingCompleted.key(), true));
+        // A user of this version: no migration puts an old hotkey in place of the default.
+        const QString version = runTask(PackageVersion::getVersionAsync());
+        runTask(platform::Preferences::instance().setString(prefkeys::lastMigrationVersion.key(), version));
         QList<Mode> modes;
         for (const char *name : {"First", "Second", "Third"}) {
             Mode mode = ModeStorage::defaultMode();
