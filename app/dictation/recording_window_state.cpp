@@ -129,8 +129,9 @@ void RecordingWindowState::start()
     }
     if (platform::BinaryMessenger *messenger = host_channels::mainMessenger())
         m_access = std::make_unique<RecordingWindowAccess>(*this, *messenger);
-    startDetached(m_picker->preLaunchModePicker(), QStringLiteral("Mode picker pre-launch"));
+    // The start-up runs up to its first wait before the picker is asked for.
     startDetached(initializeAsync(), QStringLiteral("Recording window start-up"));
+    startDetached(m_picker->preLaunchModePicker(), QStringLiteral("Mode picker pre-launch"));
 }
 
 void RecordingWindowState::dispose()
