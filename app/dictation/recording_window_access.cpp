@@ -4,6 +4,7 @@
 #include "app/dictation/recording_window_state.h"
 #include "app/hotkey/hotkey_presets.h"
 #include "app/hotkey/hotkey_storage.h"
+#include "app/picker/mode_picker_control.h"
 #include "app/host_channels/host_messenger.h"
 #include "app/startup/app_state.h"
 #include "app/tray/tray_menu.h"
@@ -48,21 +49,29 @@ QCoro::Task<> RecordingWindowAccess::restartHotkeyListener()
 
 QCoro::Task<> RecordingWindowAccess::dismissPicker()
 {
+    if (m_controller)
+        m_controller->picker().dismissPicker();
     co_return;
 }
 
 QCoro::Task<> RecordingWindowAccess::onPickerReady()
 {
+    if (m_controller)
+        m_controller->picker().onPickerReady();
     co_return;
 }
 
-QCoro::Task<> RecordingWindowAccess::updatePickerIndex(qint64)
+QCoro::Task<> RecordingWindowAccess::updatePickerIndex(qint64 index)
 {
+    if (m_controller)
+        m_controller->picker().updatePickerIndex(index);
     co_return;
 }
 
-QCoro::Task<> RecordingWindowAccess::selectPickerModeAndHide(qint64)
+QCoro::Task<> RecordingWindowAccess::selectPickerModeAndHide(qint64 index)
 {
+    if (m_controller)
+        m_controller->picker().selectPickerModeAndHide(index);
     co_return;
 }
 

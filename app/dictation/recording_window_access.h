@@ -21,7 +21,7 @@ public:
     bool hasController() const override;
     QCoro::Task<> showLoginWindow() override;
     QCoro::Task<> restartHotkeyListener() override;
-    // The mode picker is not a window of this program yet: nothing to relay to.
+    // The picker's reports, passed to the controller's picker side.
     QCoro::Task<> dismissPicker() override;
     QCoro::Task<> onPickerReady() override;
     QCoro::Task<> updatePickerIndex(qint64 index) override;

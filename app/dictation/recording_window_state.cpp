@@ -14,6 +14,7 @@
 #include "app/host_channels/window_utils.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
+#include "app/picker/mode_picker_control.h"
 #include "app/startup/app_state.h"
 #include "app/support/service_clock.h"
 #include "app/tray/tray_menu.h"
@@ -75,6 +76,11 @@ RecordingWindowState::RecordingWindowState(platform::WindowControl *window, std:
                                            QObject *parent)
     : QObject(parent), m_window(window), m_dialogs(std::move(dialogs))
 {
+    m_picker = new ModePickerControl({[this] { return showRecordingWindow(); }, [this] { return form(); }},
+                                     serviceClock(), this);
+    // While the picker shows, Esc belongs to it and never reaches the recording.
+    connect(m_picker, &ModePickerControl::pickerOpenChanged, this,
+            [](bool open) { MacOSHotkeyListener::instance().yieldEscToPicker(open); });
 }
 
 RecordingWindowState::~RecordingWindowState()
@@ -123,7 +129,9 @@ void RecordingWindowState::start()
     }
     if (platform::BinaryMessenger *messenger = host_channels::mainMessenger())
         m_access = std::make_unique<RecordingWindowAccess>(*this, *messenger);
+    // The start-up runs up to its first wait before the picker is asked for.
     startDetached(initializeAsync(), QStringLiteral("Recording window start-up"));
+    startDetached(m_picker->preLaunchModePicker(), QStringLiteral("Mode picker pre-launch"));
 }
 
 void RecordingWindowState::dispose()
@@ -133,6 +141,7 @@ void RecordingWindowState::dispose()
     m_disposed = true;
     if (liveController() == this)
         liveController() = nullptr;
+    m_picker->closePickerIfOpen();
     MacOSHotkeyListener::instance().dispose();
     for (const QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
@@ -279,6 +288,10 @@ QCoro::Task<> RecordingWindowState::restartHotkeyListener()
 
 void RecordingWindowState::onShortPress()
 {
+    if (m_picker->isPickerOpen()) {
+        m_picker->cyclePickerMode();
+        return;
+    }
     startDetached(toggleFromHotkey(true), QStringLiteral("Hotkey short press"));
 }
 
@@ -299,9 +312,16 @@ QCoro::Task<> RecordingWindowState::toggleFromHotkey(bool shortPress)
 
 QCoro::Task<> RecordingWindowState::handleLongPress()
 {
-    // Until the mode picker exists, a long press does what the picker's own
-    // failure path does: it acts as a short press.
-    co_await showRecordingWindow();
+    QPointer self(this);
+    if (m_picker->isPickerOpen())
+        co_return;
+    if (!co_await cancelDownloadIfConfirmed() || !self)
+        co_return;
+    if (m_isSettingsOpen) {
+        if (!co_await closeSettingsIfConfirmed() || !self)
+            co_return;
+    }
+    co_await m_picker->showModePicker();
 }
 
 void RecordingWindowState::onLoginSuccess()

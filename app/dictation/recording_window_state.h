@@ -13,6 +13,7 @@
 #include <optional>
 
 class ConfirmDialogs;
+class ModePickerControl;
 class RecordingWindowAccess;
 
 namespace platform {
@@ -75,6 +76,10 @@ public:
     // Hotkey callbacks.
     void onShortPress();
     void onLongPress();
+    QCoro::Task<> handleLongPress();
+
+    // The mode picker's main-window side.
+    ModePickerControl &picker() const { return *m_picker; }
 
     // Window and application events.
     QCoro::Task<> onWindowClose();
@@ -101,7 +106,6 @@ private:
     QCoro::Task<> checkLoginStatus();
     QCoro::Task<> attemptTokenCheckWithKeychainRetry();
     QCoro::Task<> initializeHotkeys();
-    QCoro::Task<> handleLongPress();
     QCoro::Task<> prepareWindowForSettings();
     void restoreWindowAfterSettings();
     QCoro::Task<bool> cancelDownloadIfConfirmed();
@@ -116,6 +120,7 @@ private:
 
     QPointer<platform::WindowControl> m_window;
     std::unique_ptr<ConfirmDialogs> m_dialogs;
+    ModePickerControl *m_picker;
     std::unique_ptr<RecordingWindowAccess> m_access;
     SettingsView m_settingsView;
     QPointer<RecordingFormState> m_form;

@@ -47,7 +47,7 @@ void MacOSHotkeyListener::installHostCallHandler()
         else if (call.method == QLatin1String("onLongPress"))
             callback = m_onLongPress;
         else if (call.method == QLatin1String("onEscPress"))
-            callback = m_onEscPress;
+            callback = m_escYielded ? Callback() : m_onEscPress;
         else
             debugLog(QStringLiteral("Unknown method: ") + call.method);
         if (callback)
@@ -103,6 +103,10 @@ QCoro::Task<bool> MacOSHotkeyListener::startEscListening(Callback onEscPress)
 {
     m_onEscPress = std::move(onEscPress);
     installHostCallHandler();
+    if (m_escYielded) {
+        m_isEscListening = true;
+        co_return true;
+    }
     try {
         auto call = host_channels::invoke(channel, QStringLiteral("startEscListening"));
         co_await call;
@@ -119,9 +123,19 @@ void MacOSHotkeyListener::stopEscListening()
 {
     if (!m_isEscListening)
         return;
-    host_channels::send(channel, QStringLiteral("stopEscListening"));
+    if (!m_escYielded)
+        host_channels::send(channel, QStringLiteral("stopEscListening"));
     m_isEscListening = false;
     debugLog(QStringLiteral("Esc key listener stopped"));
+}
+
+void MacOSHotkeyListener::yieldEscToPicker(bool yielded)
+{
+    if (m_escYielded == yielded)
+        return;
+    m_escYielded = yielded;
+    if (m_isEscListening)
+        host_channels::send(channel, yielded ? QStringLiteral("stopEscListening") : QStringLiteral("startEscListening"));
 }
 
 void MacOSHotkeyListener::dispose()

@@ -38,6 +38,10 @@ public:
     // The callback is taken also when Esc watching is already on.
     QCoro::Task<bool> startEscListening(Callback onEscPress);
     void stopEscListening();
+    // While the mode picker shows, Esc is the picker's: the host stops taking
+    // it and a report already under way is dropped, so it cannot cancel a
+    // recording. Esc watching comes back when the picker yields it.
+    void yieldEscToPicker(bool yielded);
     void dispose();
 
     bool isListening() const { return m_isListening; }
@@ -50,6 +54,7 @@ private:
     QPointer<platform::BinaryMessenger> m_handlerMessenger;
     bool m_isListening = false;
     bool m_isEscListening = false;
+    bool m_escYielded = false;
     Callback m_onShortPress;
     Callback m_onLongPress;
     Callback m_onEscPress;

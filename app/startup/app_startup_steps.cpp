@@ -10,9 +10,10 @@
 #include "app/startup/package_version.h"
 #include "app/ui/engine_window.h"
 #include "app/ui/main_app.h"
-#include "app/ui/placeholder_page.h"
+#include "app/picker/mode_picker_app.h"
 #include "app/welcome/welcome_page.h"
 #include "platform/autostart.h"
+#include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/exception.h"
 #include "platform/multi_window.h"
@@ -125,5 +126,7 @@ QCoro::Task<> AppStartupSteps::prepareModePickerWindow()
 void AppStartupSteps::runModePicker(QVariantMap arguments)
 {
     Q_UNUSED(arguments);
-    runRoot(new PlaceholderPage(QStringLiteral("ModePickerApp")));
+    if (!m_engine)
+        throw Exception(QStringLiteral("The window closed during start-up"));
+    runRoot(makeModePickerApp(*m_engine, &window(), platform::Clock::system()));
 }
