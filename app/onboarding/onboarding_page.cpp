@@ -7,6 +7,7 @@
 #include "app/onboarding/pending_step.h"
 #include "app/onboarding/sign_in_step.h"
 #include "app/onboarding/step_look.h"
+#include "app/onboarding/try_it/try_it_step.h"
 #include "app/startup/app_state.h"
 #include "app/ui/theme.h"
 #include "app/ui/widgets/symbol.h"
@@ -168,7 +169,7 @@ OnboardingStep *OnboardingPage::buildStepContent()
     case 3:
         return new PendingStep(QStringLiteral("SetupStep"), next, back, this);
     case 4:
-        return new PendingStep(QStringLiteral("TryItStep"), [state] {
+        return new TryItStep([state] {
             platform::startDetached(state->completeOnboarding(), QStringLiteral("Completing onboarding"));
         }, back, this);
     default:

@@ -85,6 +85,46 @@ void drawLogo(QPainter &p, qreal s)
     }
 }
 
+void drawMicrophoneOff(QPainter &p, qreal s, const QColor &color)
+{
+    drawMicrophone(p, s, color);
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.14, s * 0.1), QPointF(s * 0.86, s * 0.9));
+}
+
+void drawErrorSign(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.drawLine(QPointF(s * 0.5, s * 0.26), QPointF(s * 0.5, s * 0.56));
+    p.drawPoint(QPointF(s * 0.5, s * 0.72));
+}
+
+void drawKeyboard(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawRoundedRect(QRectF(s * 0.06, s * 0.24, s * 0.88, s * 0.52), s * 0.08, s * 0.08);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column)
+            p.drawRect(QRectF(s * (0.17 + column * 0.14), s * (0.33 + row * 0.12), s * 0.08, s * 0.07));
+    }
+    p.drawRect(QRectF(s * 0.3, s * 0.58, s * 0.4, s * 0.07));
+}
+
+void drawPersonSpeaking(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s * 0.36, s * 0.32), s * 0.16, s * 0.16);
+    p.drawChord(QRectF(s * 0.06, s * 0.56, s * 0.6, s * 0.6), 0, 180 * 16);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, s * 0.06, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(s * 0.5, s * 0.18, s * 0.28, s * 0.28), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(s * 0.46, s * 0.06, s * 0.48, s * 0.52), -60 * 16, 120 * 16);
+}
+
 }
 
 Symbol::Symbol(Shape shape, int size, QColor color, QWidget *parent)
@@ -117,6 +157,18 @@ void Symbol::paintEvent(QPaintEvent *)
         break;
     case Shape::logo:
         drawLogo(p, s);
+        break;
+    case Shape::microphoneOff:
+        drawMicrophoneOff(p, s, m_color);
+        break;
+    case Shape::errorSign:
+        drawErrorSign(p, s, m_color);
+        break;
+    case Shape::keyboard:
+        drawKeyboard(p, s, m_color);
+        break;
+    case Shape::personSpeaking:
+        drawPersonSpeaking(p, s, m_color);
         break;
     }
 }

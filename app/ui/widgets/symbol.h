@@ -9,7 +9,18 @@ class Symbol : public QWidget
     Q_OBJECT
 
 public:
-    enum class Shape { tickCircle, microphone, accessibility, celebration, chevronRight, logo };
+    enum class Shape {
+        tickCircle,
+        microphone,
+        accessibility,
+        celebration,
+        chevronRight,
+        logo,
+        microphoneOff,
+        errorSign,
+        keyboard,
+        personSpeaking,
+    };
 
     Symbol(Shape shape, int size, QColor color, QWidget *parent = nullptr);
 
