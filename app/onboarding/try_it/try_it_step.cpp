@@ -36,14 +36,14 @@ QWidget *richLine(const RichText &sentence, int size, step_look::Weight weight, 
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    // The runs bring their own spaces around the caps.
+    row->setSpacing(2);
     for (const RichText::Child &child : sentence.children) {
         if (const auto *text = std::get_if<QString>(&child)) {
             if (text->isEmpty())
                 continue;
-            QLabel *label = step_look::text(*text, size, line, weight, color);
-            label->setWordWrap(false);
-            row->addWidget(label, 0, Qt::AlignVCenter);
+            // Each run wraps on its own, so a long sentence never widens the window.
+            row->addWidget(step_look::text(*text, size, line, weight, color), 0, Qt::AlignVCenter);
         } else {
             QWidget *span = std::get<InlineSpan>(child).widget;
             span->setParent(line);
@@ -308,14 +308,15 @@ QWidget *TryItStep::buildInstructionsStage()
     auto *scroll = new QScrollArea(left);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Opaque in the card's colour: the card's shadow is drawn over it.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #guideHolder { background: %1; }")
+                              .arg(mloTheme().colors.surface.name()));
     auto *cardHolder = new QWidget;
-    cardHolder->setAttribute(Qt::WA_TranslucentBackground);
+    cardHolder->setObjectName(QStringLiteral("guideHolder"));
     auto *holderLayout = new QVBoxLayout(cardHolder);
     holderLayout->setContentsMargins(4, 4, 12, 4);
     holderLayout->addWidget(new UsageInstructionsCard(m_state->preset(), cardHolder));
     scroll->setWidget(cardHolder);
-    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     column->addSpacing(16);
     auto *buttons = new QHBoxLayout;

@@ -323,6 +323,7 @@ TEST_F(TryItStepTest, TheStepDrawsItsButtonsAndCompletesWithGetStarted)
     testsupport::shownChild<QPushButton>(&step, QStringLiteral("continue"))->click();
     settle();
     EXPECT_EQ(stepState->stage(), TryItStage::instructions);
+    EXPECT_EQ(testsupport::shownChild<QWidget>(&step, QStringLiteral("testing")), nullptr);
     testsupport::shownChild<QPushButton>(&step, QStringLiteral("getStarted"))->click();
     EXPECT_EQ(completions, 1);
     testsupport::shownChild<QPushButton>(&step, QStringLiteral("back"))->click();
