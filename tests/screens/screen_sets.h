@@ -7,5 +7,7 @@ class ScreenScene;
 void shootRecordingWindow(ScreenScene &scene);
 void shootTrayMenu(ScreenScene &scene);
 void shootSettings(ScreenScene &scene);
+void shootOnboarding(ScreenScene &scene);
+void shootWelcome(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);
