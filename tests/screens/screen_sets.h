@@ -7,5 +7,7 @@ class ScreenScene;
 void shootRecordingWindow(ScreenScene &scene);
 void shootTrayMenu(ScreenScene &scene);
 void shootSettings(ScreenScene &scene);
+// The first run's set-up step in its own onboarding window.
+void shootSetup(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);
