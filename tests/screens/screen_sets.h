@@ -7,6 +7,8 @@ class ScreenScene;
 void shootRecordingWindow(ScreenScene &scene);
 void shootTrayMenu(ScreenScene &scene);
 void shootSettings(ScreenScene &scene);
+// The first run's set-up step in its own onboarding window.
+void shootSetup(ScreenScene &scene);
 void shootOnboarding(ScreenScene &scene);
 void shootWelcome(ScreenScene &scene);
 // Signs out: runs last.

@@ -39,7 +39,8 @@ int main(int argc, char **argv)
     {
         ScreenScene scene(folder, *locale);
         if (scene.start()) {
-            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootOnboarding, shootWelcome, shootLogin})
+            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootSetup, shootOnboarding,
+                               shootWelcome, shootLogin})
                 area(scene);
         }
         failures = scene.failures();

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+class QPixmap;
+
 // A square symbol drawn by the app itself, so no icon font or theme is needed.
 class Symbol : public QWidget
 {
@@ -16,13 +19,18 @@ public:
         celebration,
         chevronRight,
         logo,
+        keyboard,
+        language,
+        refresh,
         microphoneOff,
         errorSign,
-        keyboard,
         personSpeaking,
     };
 
     Symbol(Shape shape, int size, QColor color, QWidget *parent = nullptr);
+
+    // The same drawing for a button's icon.
+    static QPixmap pixmap(Shape shape, int size, QColor color);
 
     Shape shape() const { return m_shape; }
     QColor color() const { return m_color; }
@@ -31,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static void draw(QPainter &painter, Shape shape, qreal size, const QColor &color);
+
     Shape m_shape;
     QColor m_color;
 };

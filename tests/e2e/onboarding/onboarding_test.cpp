@@ -2,20 +2,24 @@
 // runs it (app entry, host plug-ins with the X11 and PulseAudio backends) under
 // the test services: the sign-in's callback link is handed in by a second
 // start of Murmelo over the deep-link socket, the permissions are checked for
-// real, the hotkey is pressed with xdotool, speech is played into the virtual
-// microphone and the fake cloud's sentence ends up in the try-it step and on
-// the clipboard. The back-end and the cloud are fakes on 127.0.0.1, given to
-// the services as a test may; the built program's addresses are fixed.
+// real, speech played into the virtual microphone moves the levels, the hotkey
+// is pressed with xdotool, and the fake cloud's sentence ends up in the try-it
+// step and on the clipboard. The back-end and the cloud are fakes on
+// 127.0.0.1, given to the services as a test may; the built program's
+// addresses are fixed.
 #include "app/audio/level_stream.h"
 #include "app/audio/recording_service.h"
 #include "app/account/api_service.h"
 #include "app/account/browser_sign_in_session.h"
 #include "app/account/token_refresh_service.h"
 #include "app/dictation/dictation_pipeline.h"
+#include "app/hotkey/global_hotkey_listener.h"
 #include "app/onboarding/onboarding_page.h"
 #include "app/onboarding/onboarding_page_state.h"
 #include "app/onboarding/permissions_step.h"
 #include "app/onboarding/permissions_step_state.h"
+#include "app/onboarding/setup/setup_step.h"
+#include "app/onboarding/setup/setup_step_state.h"
 #include "app/dictation/recording_window.h"
 #include "app/onboarding/try_it/try_it_step.h"
 #include "app/onboarding/try_it/try_it_step_state.h"
@@ -136,7 +140,22 @@ protected:
         return QTest::qWaitFor([&] { return page() && page()->state()->currentStep() == step; }, 20000);
     }
 
+    // The host has taken the hotkey and watches for it.
+    static bool hostListens() { return MacOSHotkeyListener::instance().isListening(); }
+
     void pressHotkey() { ASSERT_TRUE(run(QStringLiteral("xdotool"), {"key", "super+ctrl"})); }
+
+    // Plays the sentence into the virtual microphone while the event loop runs,
+    // so the levels keep coming.
+    void speak()
+    {
+        const QString speech = dir.filePath(QStringLiteral("speech.wav"));
+        ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {"-w", speech, QString::fromLatin1(sentence)}));
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {"-d", "test_sink", speech});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 30000));
+        ASSERT_EQ(player.exitCode(), 0);
+    }
 
     fakes::FakeHttpServer server;
     QList<QUrl> openedPages;
@@ -181,9 +200,26 @@ TEST_F(OnboardingEndToEnd, AFirstStartIsWalkedThroughToTheRecordingScreen)
         << "no key posting";
     ASSERT_TRUE(click(QStringLiteral("mainButton")));
 
-    // Set-up: the stand-in's Continue.
+    // Set-up: the microphone's level moves with the speech, the hotkey is proven
+    // by a press, and one dictation language is chosen.
     ASSERT_TRUE(reachStep(3));
-    ASSERT_TRUE(click(QStringLiteral("continue")));
+    auto *setup = qobject_cast<SetupStep *>(page()->currentStepWidget());
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->isListening(); }, 20000)) << "no level check";
+    double setupLevel = 0;
+    QObject::connect(setup->state(), &SetupStepState::levelChanged, setup,
+                     [&setupLevel](double level) { setupLevel = std::max(setupLevel, level); });
+    speak();
+    EXPECT_GT(setupLevel, 0.1) << "the set-up level did not move";
+    ASSERT_TRUE(click(QStringLiteral("next")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->stage() == SetupStage::hotkey; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->isWaitingForHotkey() && hostListens(); }, 10000));
+    pressHotkey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->hotkeyPressed(); }, 10000)) << "the press did not arrive";
+    ASSERT_TRUE(click(QStringLiteral("next")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->stage() == SetupStage::languages; }, 10000));
+    ASSERT_TRUE(click(QStringLiteral("language_en")));
+    ASSERT_TRUE(click(QStringLiteral("next")));
 
     // Try it: the hotkey starts a recording, the level moves with the speech, the
     // second press transcribes and the sentence is shown and on the clipboard.
@@ -191,19 +227,13 @@ TEST_F(OnboardingEndToEnd, AFirstStartIsWalkedThroughToTheRecordingScreen)
     auto *step = qobject_cast<TryItStep *>(page()->currentStepWidget());
     ASSERT_NE(step, nullptr);
     ASSERT_TRUE(click(QStringLiteral("mainButton")));
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hostListens(); }, 10000));
     pressHotkey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return step->state()->isRecording(); }, 10000)) << "the press did not arrive";
     double loudest = 0;
     QObject::connect(RecordingService::instance().amplitudeStream(), &LevelStream::value, step,
                      [&loudest](double level) { loudest = std::max(loudest, level); });
-    const QString speech = dir.filePath(QStringLiteral("speech.wav"));
-    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {"-w", speech, QString::fromLatin1(sentence)}));
-    // Played while the event loop runs, so the level keeps coming.
-    QProcess player;
-    player.start(QStringLiteral("paplay"), {"-d", "test_sink", speech});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 30000));
-    ASSERT_EQ(player.exitCode(), 0);
+    speak();
     EXPECT_GT(loudest, 0.1) << "the level did not move";
     pressHotkey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return step->state()->status() == TryItStepState::Status::text; }, 30000))
