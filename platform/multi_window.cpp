@@ -104,6 +104,14 @@ QCoro::Task<Value> MultiWindow::invokeMethod(qint64 windowId, QString channel, Q
     co_return co_await pending;
 }
 
+void MultiWindow::setWindowMethodHandler(qint64 windowId, MethodHandler handler)
+{
+    Engine *target = engine(windowId);
+    if (!target)
+        throw windowNotFound(windowId);
+    target->messenger()->setHandler(QString::fromLatin1(windowMethodChannel), std::move(handler));
+}
+
 void MultiWindow::closeWindow(qint64 windowId)
 {
     const auto found = m_windows.find(windowId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/method_channel.h"
 #include "platform/value.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,9 @@ class MultiWindow : public QObject
 
 public:
     static constexpr qint64 mainWindowId = 0;
+    // The channel on which a window answers the calls that other windows
+    // address to the window itself (its method handler).
+    static constexpr const char *windowMethodChannel = "multi_window/window_method";
 
     explicit MultiWindow(AppEntry entry, QObject *parent = nullptr);
     ~MultiWindow() override;
@@ -59,6 +63,10 @@ public:
     // PlatformException("window_not_found") for an unknown or closed window and
     // MissingPluginException when that engine does not serve the channel.
     QCoro::Task<Value> invokeMethod(qint64 windowId, QString channel, QString method, Value arguments = {});
+
+    // Installs that window's method handler. Throws
+    // PlatformException("window_not_found") for an unknown or closed window.
+    void setWindowMethodHandler(qint64 windowId, MethodHandler handler);
 
     // Ends an extra window and its engine; unknown ids are ignored.
     void closeWindow(qint64 windowId);

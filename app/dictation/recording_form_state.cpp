@@ -4,6 +4,7 @@
 #include "app/audio/input_device_manager.h"
 #include "app/audio/level_stream.h"
 #include "app/audio/recording_service.h"
+#include "app/audio/temporary_recording_dir.h"
 #include "app/crash_reports/breadcrumbs.h"
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/recording_window_close_behavior.h"
@@ -28,7 +29,6 @@
 #include "platform/preferences.h"
 #include "platform/window_control.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using platform::debugLog;
@@ -63,16 +63,6 @@ RecordingFormState::Transcriber &transcriberOverride()
 {
     static RecordingFormState::Transcriber transcriber;
     return transcriber;
-}
-
-QCoro::Task<> deleteFile(QString path)
-{
-    QFile file(path);
-    if (!file.exists() || file.remove())
-        debugLog(QStringLiteral("Deleted temp file: ") + path);
-    else
-        debugLog(QStringLiteral("Failed to delete temp file: ") + path + QStringLiteral(" - ") + file.errorString());
-    co_return;
 }
 
 // The finished recording's path; none when the recorder failed.
@@ -116,7 +106,7 @@ RecordingFormState::~RecordingFormState()
                 const std::optional<QString> path = co_await stopRecorder();
                 if (path) {
                     const QString file = *path;
-                    auto removal = deleteFile(file);
+                    auto removal = deleteTemporaryFile(file);
                     co_await removal;
                 }
             }(),
@@ -476,7 +466,7 @@ void RecordingFormState::deleteRecordingFiles()
     else if (m_wavPath && QFileInfo::exists(pcm16CopyOf(*m_wavPath)))
         paths.append(pcm16CopyOf(*m_wavPath));
     for (const QString &path : paths)
-        startDetached(deleteFile(path), QStringLiteral("Deleting a recording"));
+        startDetached(deleteTemporaryFile(path), QStringLiteral("Deleting a recording"));
     m_wavPath.reset();
     m_pcm16Path.reset();
 }

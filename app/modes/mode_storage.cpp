@@ -6,6 +6,8 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString cloudMode = QStringLiteral("cloud");
@@ -24,6 +26,15 @@ QString displayName(const QList<languages::LanguageEntry> &names, const QString 
 QString nowMillis()
 {
     return QString::number(platform::Clock::system().now().toMSecsSinceEpoch());
+}
+
+// A plain cloud mode between the same languages: what set-up makes, so running
+// set-up again (Back, then Continue) finds it already there.
+bool sameSetupMode(const Mode &a, const Mode &b)
+{
+    return a.transcriptionMode == b.transcriptionMode && a.inputLanguage == b.inputLanguage
+        && a.outputLanguage == b.outputLanguage && a.prompt == b.prompt && a.localModel == b.localModel
+        && a.providerModelId == b.providerModelId;
 }
 
 Mode cloudModeFor(QString id, QString name, QString input, QString output)
@@ -113,7 +124,13 @@ QCoro::Task<> ModeStorage::createModesFromSelectedLanguages(QStringList language
                                         from, to));
         }
     }
+    if (created.isEmpty())
+        co_return;
+    auto read = getModes();
+    const QList<Mode> stored = co_await read;
     for (const Mode &mode : created) {
+        if (std::any_of(stored.begin(), stored.end(), [&mode](const Mode &old) { return sameSetupMode(old, mode); }))
+            continue;
         auto save = saveMode(mode);
         co_await save;
         platform::consoleLog(QStringLiteral("Created mode: ") + mode.name + QStringLiteral(" (") + mode.inputLanguage + arrow

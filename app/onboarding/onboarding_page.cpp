@@ -5,8 +5,10 @@
 #include "app/onboarding/onboarding_page_state.h"
 #include "app/onboarding/permissions_step.h"
 #include "app/onboarding/pending_step.h"
+#include "app/onboarding/setup/setup_step.h"
 #include "app/onboarding/sign_in_step.h"
 #include "app/onboarding/step_look.h"
+#include "app/onboarding/try_it/try_it_step.h"
 #include "app/startup/app_state.h"
 #include "app/ui/theme.h"
 #include "app/ui/widgets/symbol.h"
@@ -166,9 +168,9 @@ OnboardingStep *OnboardingPage::buildStepContent()
     case 2:
         return new PermissionsStep(next, back, this);
     case 3:
-        return new PendingStep(QStringLiteral("SetupStep"), next, back, this);
+        return new SetupStep(next, back, this);
     case 4:
-        return new PendingStep(QStringLiteral("TryItStep"), [state] {
+        return new TryItStep([state] {
             platform::startDetached(state->completeOnboarding(), QStringLiteral("Completing onboarding"));
         }, back, this);
     default:

@@ -6,6 +6,7 @@
 #include "app/onboarding/step_look.h"
 #include "app/ui/theme.h"
 #include "app/ui/widgets/symbol.h"
+#include "app/ui/widgets/wave_animation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,6 +40,10 @@ QWidget *SignInStep::buildSignInContent()
     auto *column = new QVBoxLayout(content);
     column->setAlignment(Qt::AlignCenter);
     column->addStretch();
+    auto *wave = new WaveAnimation(content);
+    wave->setObjectName(QStringLiteral("wave"));
+    column->addWidget(wave, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
     QLabel *title = step_look::text(t.onboarding.getStartedWith(), 28, content, step_look::Weight::bold);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);

@@ -9,9 +9,10 @@
 #include "app/startup/migrations/migration_manager.h"
 #include "app/startup/package_version.h"
 #include "app/ui/engine_window.h"
+#include "app/ui/host_window_requests.h"
 #include "app/ui/main_app.h"
 #include "app/picker/mode_picker_app.h"
-#include "app/welcome/welcome_page.h"
+#include "app/welcome/welcome_app.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/engine.h"
@@ -84,8 +85,11 @@ void AppStartupSteps::runRoot(QWidget *root)
 
 void AppStartupSteps::runMainRoot()
 {
-    if (m_engine)
+    if (m_engine) {
         host_channels::setMainMessenger(m_engine->messenger());
+        // The first-run and sign-in screens' window and accessibility calls.
+        HostWindowRequests::setInstance(std::make_unique<HostWindowRequests>(m_engine->messenger()));
+    }
     QPointer<EngineWindow> target = m_window;
     runRoot(new MainApp([target] {
         if (!target)
@@ -104,11 +108,13 @@ QCoro::Task<ExtraWindowIdentity> AppStartupSteps::currentWindow()
 
 void AppStartupSteps::runWelcome()
 {
-    runRoot(new WelcomePage([](QString method, platform::Value arguments) {
-        return platform::MultiWindow::instance().invokeMethod(platform::MultiWindow::mainWindowId,
-                                                              QStringLiteral("app/main_handler"), std::move(method),
-                                                              std::move(arguments));
-    }));
+    runRoot(new WelcomeApp(
+        [](QString method, platform::Value arguments) {
+            return platform::MultiWindow::instance().invokeMethod(platform::MultiWindow::mainWindowId,
+                                                                  QStringLiteral("app/main_handler"), std::move(method),
+                                                                  std::move(arguments));
+        },
+        m_engine));
 }
 
 QCoro::Task<> AppStartupSteps::prepareModePickerWindow()

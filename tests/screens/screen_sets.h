@@ -8,5 +8,9 @@ void shootRecordingWindow(ScreenScene &scene);
 void shootTrayMenu(ScreenScene &scene);
 void shootSettings(ScreenScene &scene);
 void shootPicker(ScreenScene &scene);
+// The first run's set-up step in its own onboarding window.
+void shootSetup(ScreenScene &scene);
+void shootOnboarding(ScreenScene &scene);
+void shootWelcome(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);

@@ -39,7 +39,8 @@ int main(int argc, char **argv)
     {
         ScreenScene scene(folder, *locale);
         if (scene.start()) {
-            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootPicker, shootLogin})
+            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootPicker, shootSetup,
+                               shootOnboarding, shootWelcome, shootLogin})
                 area(scene);
         }
         failures = scene.failures();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QtMath>
 
 namespace {
@@ -85,6 +86,74 @@ void drawLogo(QPainter &p, qreal s)
     }
 }
 
+void drawMicrophoneOff(QPainter &p, qreal s, const QColor &color)
+{
+    drawMicrophone(p, s, color);
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.14, s * 0.1), QPointF(s * 0.86, s * 0.9));
+}
+
+void drawErrorSign(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.drawLine(QPointF(s * 0.5, s * 0.26), QPointF(s * 0.5, s * 0.56));
+    p.drawPoint(QPointF(s * 0.5, s * 0.72));
+}
+
+void drawPersonSpeaking(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s * 0.36, s * 0.32), s * 0.16, s * 0.16);
+    p.drawChord(QRectF(s * 0.06, s * 0.56, s * 0.6, s * 0.6), 0, 180 * 16);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, s * 0.06, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(s * 0.5, s * 0.18, s * 0.28, s * 0.28), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(s * 0.46, s * 0.06, s * 0.48, s * 0.52), -60 * 16, 120 * 16);
+}
+
+void drawKeyboard(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawRoundedRect(QRectF(s * 0.06, s * 0.22, s * 0.88, s * 0.56), s * 0.08, s * 0.08);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const qreal key = s * 0.09;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column)
+            p.drawRect(QRectF(s * (0.16 + column * 0.15), s * (0.32 + row * 0.14), key, key));
+    }
+    p.drawRect(QRectF(s * 0.3, s * 0.6, s * 0.4, key));
+}
+
+void drawLanguage(QPainter &p, qreal s, const QColor &color)
+{
+    // A globe: its outline, the equator, two parallels and one meridian ellipse.
+    p.setPen(QPen(color, s * 0.06));
+    const QRectF globe(s * 0.08, s * 0.08, s * 0.84, s * 0.84);
+    p.drawEllipse(globe);
+    p.drawEllipse(QRectF(s * 0.32, s * 0.08, s * 0.36, s * 0.84));
+    p.drawLine(QPointF(s * 0.5, s * 0.08), QPointF(s * 0.5, s * 0.92));
+    p.drawLine(QPointF(s * 0.08, s * 0.5), QPointF(s * 0.92, s * 0.5));
+    p.drawLine(QPointF(s * 0.17, s * 0.3), QPointF(s * 0.83, s * 0.3));
+    p.drawLine(QPointF(s * 0.17, s * 0.7), QPointF(s * 0.83, s * 0.7));
+}
+
+void drawRefresh(QPainter &p, qreal s, const QColor &color)
+{
+    p.setPen(QPen(color, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawArc(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.64), 60 * 16, 280 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath head;
+    head.moveTo(s * 0.6, s * 0.06);
+    head.lineTo(s * 0.86, s * 0.2);
+    head.lineTo(s * 0.6, s * 0.36);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
 }
 
 Symbol::Symbol(Shape shape, int size, QColor color, QWidget *parent)
@@ -94,29 +163,61 @@ Symbol::Symbol(Shape shape, int size, QColor color, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QPixmap Symbol::pixmap(Shape shape, int size, QColor color)
+{
+    QPixmap picture(size * 2, size * 2);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    draw(painter, shape, size, color);
+    return picture;
+}
+
 void Symbol::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    draw(p, m_shape, qMin(width(), height()), m_color);
+}
+
+void Symbol::draw(QPainter &p, Shape shape, qreal s, const QColor &color)
+{
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = qMin(width(), height());
-    switch (m_shape) {
+    switch (shape) {
     case Shape::tickCircle:
-        drawTickCircle(p, s, m_color);
+        drawTickCircle(p, s, color);
         break;
     case Shape::microphone:
-        drawMicrophone(p, s, m_color);
+        drawMicrophone(p, s, color);
         break;
     case Shape::accessibility:
-        drawAccessibility(p, s, m_color);
+        drawAccessibility(p, s, color);
         break;
     case Shape::celebration:
-        drawCelebration(p, s, m_color);
+        drawCelebration(p, s, color);
         break;
     case Shape::chevronRight:
-        drawChevron(p, s, m_color);
+        drawChevron(p, s, color);
         break;
     case Shape::logo:
         drawLogo(p, s);
+        break;
+    case Shape::microphoneOff:
+        drawMicrophoneOff(p, s, color);
+        break;
+    case Shape::errorSign:
+        drawErrorSign(p, s, color);
+        break;
+    case Shape::personSpeaking:
+        drawPersonSpeaking(p, s, color);
+        break;
+    case Shape::keyboard:
+        drawKeyboard(p, s, color);
+        break;
+    case Shape::language:
+        drawLanguage(p, s, color);
+        break;
+    case Shape::refresh:
+        drawRefresh(p, s, color);
         break;
     }
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+// A spinning arc: something is awaited.
+class BusyRing : public QWidget
+{
+    Q_OBJECT
+
+public:
+    BusyRing(int size, int stroke, QColor color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_stroke;
+    QColor m_color;
+    int m_angle = 0;
+    QTimer m_frames;
+};
