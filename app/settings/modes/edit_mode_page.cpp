@@ -139,8 +139,11 @@ EditModePage::EditModePage(std::optional<Mode> mode, SettingsNavigator *navigato
     bar->setContentsMargins(12, 12, 12, 8);
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setArrowType(Qt::LeftArrow);
+    back->setText(QStringLiteral("\u2190"));
+    back->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
+    back->setCursor(Qt::PointingHandCursor);
     back->setAutoRaise(true);
+    back->setFixedSize(32, 32);
     connect(back, &QToolButton::clicked, this, &EditModePage::leave);
     bar->addWidget(back);
     m_title = page_parts::title(this);
@@ -265,6 +268,7 @@ void EditModePage::buildForm(QWidget *form)
     m_instructionsRow = addRow(rowLabel(t.mode.instructions(), t.mode.instructionsTooltip(), form), m_instructions);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addStretch();
     auto *cancel = new QPushButton(t.cancel(), form);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -299,7 +303,7 @@ void EditModePage::redraw()
     m_outputRow.setVisible(m_state->showsOutputRows());
     m_instructionsRow.setVisible(m_state->showsOutputRows());
     m_save->setText(m_state->saveButtonText());
-    m_save->setEnabled(!m_state->isDownloading());
+    m_save->setEnabled(m_state->canSave());
 }
 
 void EditModePage::redrawEngine()

@@ -407,7 +407,9 @@ Mode EditModePageState::buildMode() const
 
 QCoro::Task<> EditModePageState::saveMode()
 {
-    if (!validate())
+    // Before the providers are read an edited "custom" mode cannot name its
+    // provider: a save now would store it without its model.
+    if (!canSave() || !validate())
         co_return;
     const std::optional<Provider> provider = selectedProvider();
     if (provider && provider->type == ProviderType::deepgram &&

@@ -102,6 +102,7 @@ public:
     bool showsOutputRows() const { return !isLocalMode() && !isCustomMode(); }
     QString title() const;
     QString saveButtonText() const;
+    bool canSave() const { return !m_isDownloading && !m_isLoadingProviders; }
 
     // Validation errors under their fields; set by a save.
     std::optional<QString> nameError() const { return m_nameError; }

@@ -25,12 +25,16 @@ ModeCardList::ModeCardList(std::function<void(int, int)> onReorder, QWidget *par
 {
     setObjectName(QStringLiteral("modeCardList"));
     setAcceptDrops(true);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Clear of the scroll bar.
+    m_layout->setContentsMargins(0, 0, 12, 0);
     m_layout->setSpacing(12);
 }
 
 void ModeCardList::setCards(const QList<QWidget *> &cards)
 {
+    // The old cards go later; hidden now, they never show through the new ones.
+    for (QWidget *card : std::as_const(m_cards))
+        card->hide();
     page_parts::clear(m_layout);
     m_cards = cards;
     for (QWidget *card : cards)

@@ -23,6 +23,7 @@ public:
     // Replaces every card; a card starts a drag with startDrag(its index).
     void setCards(const QList<QWidget *> &cards);
     void startDrag(int index);
+    const QList<QWidget *> &cards() const { return m_cards; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

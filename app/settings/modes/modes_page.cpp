@@ -59,6 +59,9 @@ ModesPage::ModesPage(const SettingsPageContext &context, ProviderEditorFactory p
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_cards);
+    // The page's white shows through between the cards.
+    m_cards->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     m_body->addWidget(scroll);
     column->addLayout(m_body, 1);
     m_layers->addWidget(content);

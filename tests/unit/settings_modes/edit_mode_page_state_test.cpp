@@ -400,6 +400,26 @@ TEST_F(EditModePageStateTest, AnEditedModeKeepsItsIdAndFindsItsProvider)
     EXPECT_EQ(modes[0].prompt, "Be brief");
 }
 
+TEST_F(EditModePageStateTest, NothingIsSavedBeforeTheProvidersAreRead)
+{
+    addProvider("p1", "Work", "m1");
+    Mode custom = stored("custom");
+    custom.providerModelId = "m1";
+    runTask(ModeStorage::reorderModes({custom}));
+    EditModePageState state(custom, manager, ui, clock);
+    EXPECT_FALSE(state.canSave());
+    state.setName("Renamed");
+    runTask(state.saveMode());
+    EXPECT_EQ(ui.leaves, 0);
+    EXPECT_EQ(storedModes()[0].name, "Stored");
+
+    runTask(state.loadProvidersWithModels());
+    EXPECT_TRUE(state.canSave());
+    runTask(state.saveMode());
+    EXPECT_EQ(storedModes()[0].name, "Renamed");
+    EXPECT_EQ(storedModes()[0].providerModelId, "m1");
+}
+
 TEST_F(EditModePageStateTest, AModeWhoseProviderIsGoneSaysSoAndIsNotSavedUnchanged)
 {
     Mode orphan = stored("custom");
