@@ -9,12 +9,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString cardMimeType = QStringLiteral("application/x-murmelo-mode-card");
-
-}
-
 int modeDropIndex(const QList<int> &cardMiddles, int y)
 {
     return int(std::count_if(cardMiddles.cbegin(), cardMiddles.cend(), [y](int middle) { return middle < y; }));
@@ -48,7 +42,7 @@ void ModeCardList::startDrag(int index)
     if (!card)
         return;
     auto *data = new QMimeData;
-    data->setData(cardMimeType, QByteArray::number(index));
+    data->setData(mimeType, QByteArray::number(index));
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(card->grab());
@@ -66,7 +60,7 @@ int ModeCardList::dropIndexAt(int y) const
 
 void ModeCardList::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == this && event->mimeData()->hasFormat(cardMimeType))
+    if (event->source() == this && event->mimeData()->hasFormat(mimeType))
         event->acceptProposedAction();
 }
 
@@ -88,7 +82,7 @@ void ModeCardList::dropEvent(QDropEvent *event)
     m_hoverIndex = -1;
     update();
     bool ok = false;
-    const int oldIndex = event->mimeData()->data(cardMimeType).toInt(&ok);
+    const int oldIndex = event->mimeData()->data(mimeType).toInt(&ok);
     if (!ok)
         return;
     event->acceptProposedAction();

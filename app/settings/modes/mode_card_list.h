@@ -18,6 +18,9 @@ class ModeCardList : public QWidget
     Q_OBJECT
 
 public:
+    // What a dragged card carries: its index as decimal text.
+    static inline const QString mimeType = QStringLiteral("application/x-murmelo-mode-card");
+
     explicit ModeCardList(std::function<void(int oldIndex, int newIndex)> onReorder, QWidget *parent = nullptr);
 
     // Replaces every card; a card starts a drag with startDrag(its index).

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +67,35 @@ TEST(ModeDropIndex, CountsTheCardsAboveTheDropInTheListBeforeTheMove)
     };
     for (const Case &each : {Case{0, 0}, Case{60, 1}, Case{149, 1}, Case{200, 2}, Case{400, 3}})
         EXPECT_EQ(modeDropIndex(middles, each.y), each.index) << each.y;
+}
+
+TEST(ModeCardList, ADropReportsTheOldIndexAndTheDropIndexUnlessNothingMoves)
+{
+    QList<QPair<int, int>> moves;
+    ModeCardList list([&moves](int oldIndex, int newIndex) { moves.append({oldIndex, newIndex}); });
+    QList<QWidget *> cards;
+    for (int index = 0; index < 3; ++index) {
+        cards.append(new QWidget);
+        cards.last()->setFixedHeight(100);
+    }
+    list.setCards(cards);
+    list.resize(300, 400);
+    list.show();
+    settle();
+    auto drop = [&list](int oldIndex, int y) {
+        QMimeData data;
+        data.setData(ModeCardList::mimeType, QByteArray::number(oldIndex));
+        QDropEvent event(QPointF(20, y), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the list: the application only routes drops of a running drag.
+        static_cast<QObject &>(list).event(&event);
+    };
+    const int last = cards[2]->geometry().bottom();
+    drop(0, last);
+    drop(2, 0);
+    // Dropped onto its own place, just above or below itself.
+    drop(1, cards[1]->geometry().top());
+    drop(1, cards[1]->geometry().bottom());
+    EXPECT_EQ(moves, (QList<QPair<int, int>>{{0, 3}, {2, 0}}));
 }
 
 TEST_F(ModesPageTest, DraggingTheFirstOfThreeBelowTheLastMovesItToTheThirdPlace)
