@@ -2,6 +2,7 @@
 
 #include "app/i18n/current_translations.h"
 #include "app/settings/home_page.h"
+#include "app/settings/modes/modes_page.h"
 #include "app/settings/pages/account_page.h"
 #include "app/settings/pages/config_page.h"
 #include "app/settings/pages/information_page.h"
@@ -22,7 +23,10 @@ QList<SettingsPageEntry> settingsPages()
         // The same word in every interface language.
         {[] { return QStringLiteral("Home"); }, QStringLiteral("go-home"),
          [](const SettingsPageContext &) { return new HomePage; }},
-        {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"), placeholder(QStringLiteral("ModesPage"))},
+        {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"),
+         [](const SettingsPageContext &context) {
+             return new ModesPage(context, [] { return new PlaceholderPage(QStringLiteral("EditProviderPage")); });
+         }},
         {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
          placeholder(QStringLiteral("ProvidersPage"))},
         {[] { return t.configuration(); }, QStringLiteral("preferences-system"),

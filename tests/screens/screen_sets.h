@@ -12,5 +12,6 @@ void shootPicker(ScreenScene &scene);
 void shootSetup(ScreenScene &scene);
 void shootOnboarding(ScreenScene &scene);
 void shootWelcome(ScreenScene &scene);
+void shootModes(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);

@@ -37,14 +37,17 @@ void ModesPageState::reorderModes(int oldIndex, int newIndex)
     platform::startDetached(m_modeManager.reorderModes(oldIndex, newIndex), QStringLiteral("Error reordering modes: "));
 }
 
-QCoro::Task<> ModesPageState::deleteMode(QString id, std::function<bool()> confirm,
+QCoro::Task<> ModesPageState::deleteMode(QString id, std::function<QCoro::Task<bool>()> confirm,
                                          std::function<void(QString)> notice)
 {
     if (!canDelete()) {
         notice(t.mode.cannotDeleteLastMode());
         co_return;
     }
-    if (!confirm())
+    QPointer self(this);
+    auto question = confirm();
+    const bool confirmed = co_await question;
+    if (!self || !confirmed)
         co_return;
     auto deletion = m_modeManager.deleteMode(id);
     co_await deletion;

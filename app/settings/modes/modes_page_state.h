@@ -31,7 +31,8 @@ public:
     // The list's convention: newIndex counts the dragged card's old place.
     void reorderModes(int oldIndex, int newIndex);
     // Refuses the last mode with `notice`; otherwise deletes once `confirm` says yes.
-    QCoro::Task<> deleteMode(QString id, std::function<bool()> confirm, std::function<void(QString)> notice);
+    QCoro::Task<> deleteMode(QString id, std::function<QCoro::Task<bool>()> confirm,
+                             std::function<void(QString)> notice);
 
     QString providerNameForMode(const Mode &mode) const;
     // The small grey lines under a card's title.

@@ -2,10 +2,13 @@
 #include "app/settings/remote_mode_manager.h"
 
 #include "app/modes/mode_storage.h"
+#include "provider_records.h"
 #include "support/main_handler_fixture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+using settingsmodestest::addProvider;
 
 namespace {
 
@@ -54,20 +57,6 @@ TEST(ModesPageState, TheLastModeCannotBeDeleted)
 TEST(ModesPageState, TheFirstLoadReadsTheProvidersOnce)
 {
     testsupport::MainHandlerFixture main;
-    auto addProvider = [](const QString &id, const QString &name, const QString &modelId) {
-        const auto created = ProviderTimestamp::fromDateTime(QDateTime(QDate(2026, 1, 15), QTime(9, 30)));
-        Provider provider;
-        provider.createdAt = provider.updatedAt = created;
-        provider.id = id;
-        provider.name = name;
-        runTask(ProviderStorage::saveProvider(provider));
-        ProviderModel model;
-        model.id = modelId;
-        model.providerId = id;
-        model.name = modelId;
-        model.createdAt = created;
-        runTask(ProviderStorage::saveModel(model));
-    };
     addProvider("p1", "Work Whisper", "m1");
     Mode first = mode("A", "custom");
     first.providerModelId = "m1";
@@ -100,9 +89,9 @@ TEST(ModesPageState, DeletingAsksFirstAndNeverTakesTheLastMode)
     int questions = 0;
     QStringList notices;
     auto answer = [&](bool yes) {
-        return [&questions, yes] {
+        return [&questions, yes]() -> QCoro::Task<bool> {
             ++questions;
-            return yes;
+            co_return yes;
         };
     };
     auto notice = [&](QString text) { notices << text; };
