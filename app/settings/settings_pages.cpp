@@ -5,6 +5,7 @@
 #include "app/settings/pages/account_page.h"
 #include "app/settings/pages/config_page.h"
 #include "app/settings/pages/information_page.h"
+#include "app/settings/providers/providers_page.h"
 #include "app/ui/placeholder_page.h"
 
 namespace {
@@ -24,7 +25,7 @@ QList<SettingsPageEntry> settingsPages()
          [](const SettingsPageContext &) { return new HomePage; }},
         {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"), placeholder(QStringLiteral("ModesPage"))},
         {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
-         placeholder(QStringLiteral("ProvidersPage"))},
+         [](const SettingsPageContext &context) { return new ProvidersPage(context); }},
         {[] { return t.configuration(); }, QStringLiteral("preferences-system"),
          [](const SettingsPageContext &context) { return new ConfigPage(context); }},
         {[] { return t.account.account(); }, QStringLiteral("user-identity"),

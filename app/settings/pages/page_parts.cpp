@@ -83,11 +83,15 @@ QFrame *card(QWidget *parent, QVBoxLayout **layout)
 
 void showNotice(QWidget *page, const QString &text, bool failure, int milliseconds)
 {
+    showNotice(page, text, failure ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32"), milliseconds);
+}
+
+void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds)
+{
     auto *notice = new QLabel(text, page);
     notice->setObjectName(QStringLiteral("pageNotice"));
     notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 10px; border-radius: 6px;")
-                              .arg(failure ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32")));
+    notice->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 10px; border-radius: 6px;").arg(background));
     const int width = qMin(page->width() - 32, 560);
     notice->setFixedWidth(qMax(width, 200));
     notice->adjustSize();

@@ -23,6 +23,8 @@ QLabel *hint(QWidget *parent);
 QFrame *card(QWidget *parent, QVBoxLayout **layout);
 // A short notice at the foot of `page`, gone after `milliseconds`.
 void showNotice(QWidget *page, const QString &text, bool failure, int milliseconds = 4000);
+// The same on a background colour of the caller's ("#ef6c00" for a warning).
+void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds);
 // Removes and deletes every item of `layout`.
 void clear(QVBoxLayout *layout);
 
