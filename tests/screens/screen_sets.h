@@ -7,5 +7,6 @@ class ScreenScene;
 void shootRecordingWindow(ScreenScene &scene);
 void shootTrayMenu(ScreenScene &scene);
 void shootSettings(ScreenScene &scene);
+void shootProviders(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);

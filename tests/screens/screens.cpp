@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     {
         ScreenScene scene(folder, *locale);
         if (scene.start()) {
-            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootLogin})
+            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootProviders, shootLogin})
                 area(scene);
         }
         failures = scene.failures();

@@ -6,7 +6,9 @@
 #include "app/settings/providers/edit_model_page_state.h"
 #include "platform/detached.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyle>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,8 +26,10 @@ QWidget *providerCard(const Provider &provider)
     QVBoxLayout *layout = nullptr;
     QFrame *card = page_parts::card(nullptr, &layout);
     auto *row = new QHBoxLayout;
-    auto *icon = new QLabel(provider.type == ProviderType::custom ? QStringLiteral("🖥") : QStringLiteral("☁"));
-    icon->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    auto *icon = new QLabel;
+    icon->setPixmap(QApplication::style()
+                        ->standardIcon(provider.type == ProviderType::custom ? QStyle::SP_ComputerIcon : QStyle::SP_DriveNetIcon)
+                        .pixmap(20, 20));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     auto *name = new QLabel(provider.name);

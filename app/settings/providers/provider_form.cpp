@@ -7,7 +7,9 @@
 #include "app/transcription/providers/provider_predefined_models.h"
 #include "app/transcription/providers/provider_type.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,9 +32,9 @@ FormRow buildFormRow(QVBoxLayout *form, const QString &label, const QString &too
     text->setTextFormat(Qt::PlainText);
     labelLayout->addWidget(text, 1);
     if (!tooltip.isEmpty()) {
-        auto *info = new QLabel(QStringLiteral("ⓘ"), labelBox);
+        auto *info = new QLabel(labelBox);
         info->setObjectName(QStringLiteral("formRowInfo"));
-        info->setStyleSheet(QStringLiteral("color: #757575;"));
+        info->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(14, 14));
         info->setToolTip(tooltip);
         labelLayout->addWidget(info, 0, Qt::AlignTop);
     }
@@ -174,11 +176,11 @@ TestRow testRow(QVBoxLayout *form)
 
 void showTest(const TestRow &row, const ConnectionTestState &test)
 {
-    if (test.isTesting()) {
-        row.button->setText(QStringLiteral("⏳ ") + t.provider.testingConnection());
-    } else {
-        row.button->setText((test.succeeded() ? QStringLiteral("✔ ") : QStringLiteral("📡 ")) + t.provider.testConnection());
-    }
+    const QStyle::StandardPixmap icon = test.isTesting() ? QStyle::SP_BrowserReload
+        : test.succeeded()                               ? QStyle::SP_DialogApplyButton
+                                                         : QStyle::SP_DriveNetIcon;
+    row.button->setIcon(QApplication::style()->standardIcon(icon));
+    row.button->setText(test.isTesting() ? t.provider.testingConnection() : t.provider.testConnection());
     row.button->setStyleSheet(test.succeeded() && !test.isTesting() ? QStringLiteral("color: #2e7d32;") : QString());
     row.button->setEnabled(!test.isTesting());
     if (test.hasTested() && test.succeeded()) {

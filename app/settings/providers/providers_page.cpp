@@ -13,7 +13,9 @@
 #include "platform/clock.h"
 #include "platform/detached.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QStyle>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,11 +38,21 @@ QLabel *plainLabel(const QString &text, const QString &style = {})
     return label;
 }
 
-QToolButton *iconButton(const QString &objectName, const QString &symbol, const QString &tooltip)
+QIcon standardIcon(QStyle::StandardPixmap icon)
+{
+    return QApplication::style()->standardIcon(icon);
+}
+
+QIcon editIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("document-edit"), standardIcon(QStyle::SP_FileDialogDetailedView));
+}
+
+QToolButton *iconButton(const QString &objectName, const QIcon &icon, const QString &tooltip)
 {
     auto *button = new QToolButton;
     button->setObjectName(objectName);
-    button->setText(symbol);
+    button->setIcon(icon);
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -67,7 +79,7 @@ QWidget *providerIcon(ProviderType type)
     };
     const auto mark = marks.constFind(type);
     QLabel *icon = mark == marks.constEnd()
-        ? plainLabel(QStringLiteral("☁"), QStringLiteral("font-size: 16px;"))
+        ? plainLabel(QStringLiteral("☁"), QStringLiteral("font-size: 16px; color: #757575;"))
         : plainLabel(mark->first, QStringLiteral("background: %1; color: white; border-radius: 10px; "
                                                  "font-weight: bold; font-size: 11px;").arg(mark->second));
     icon->setAlignment(Qt::AlignCenter);
@@ -84,9 +96,11 @@ QFrame *namedCard(const QString &name, QVBoxLayout **layout)
 
 // A built-in card's top: its mark, its bold title and grey description; more
 // lines go into the answered column.
-QVBoxLayout *builtInHeader(QBoxLayout *row, const QString &mark, const QString &title, const QString &description)
+QVBoxLayout *builtInHeader(QBoxLayout *row, QStyle::StandardPixmap mark, const QString &title, const QString &description)
 {
-    row->addWidget(plainLabel(mark, QStringLiteral("font-size: 20px;")), 0, Qt::AlignTop);
+    auto *icon = new QLabel;
+    icon->setPixmap(QApplication::style()->standardIcon(mark).pixmap(20, 20));
+    row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(plainLabel(title, QStringLiteral("font-weight: bold;")));
     texts->addWidget(plainLabel(description, QStringLiteral("color: #757575;")));
@@ -145,8 +159,11 @@ void ProvidersPage::showEvent(QShowEvent *event)
 void ProvidersPage::redraw()
 {
     while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Hidden at once: the deletion waits for the event loop.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_state->isLoading()) {
@@ -200,7 +217,7 @@ QWidget *ProvidersPage::cloudCard()
     QFrame *card = namedCard(QStringLiteral("cloudCard"), &layout);
     auto *row = new QHBoxLayout;
     QVBoxLayout *texts =
-        builtInHeader(row, QStringLiteral("☁"), t.provider.builtInCloud(), t.provider.builtInCloudDescription());
+        builtInHeader(row, QStyle::SP_DriveNetIcon, t.provider.builtInCloud(), t.provider.builtInCloudDescription());
     bool italic = false;
     if (const std::optional<QString> quota = ProvidersPageState::cloudQuotaLine(&italic)) {
         QLabel *line = plainLabel(*quota, italic ? QStringLiteral("font-style: italic; color: #757575;") : QString());
@@ -219,7 +236,7 @@ QWidget *ProvidersPage::localCard()
     header->setObjectName(QStringLiteral("localModelsHeader"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    builtInHeader(row, QStringLiteral("🖥"), t.provider.builtInLocal(), t.provider.builtInLocalDescription());
+    builtInHeader(row, QStyle::SP_ComputerIcon, t.provider.builtInLocal(), t.provider.builtInLocalDescription());
     row->addWidget(arrow(m_state->localModelsExpanded()));
     connect(header, &ClickableRow::clicked, m_state, &ProvidersPageState::toggleLocalModels);
     layout->addWidget(header);
@@ -240,8 +257,10 @@ QWidget *ProvidersPage::localCard()
         line->addLayout(names, 1);
         const QString key = model.modelKey;
         QToolButton *action = present
-            ? iconButton(QStringLiteral("deleteLocalModel_") + key, QStringLiteral("🗑"), t.provider.deleteDownloadedModel())
-            : iconButton(QStringLiteral("downloadLocalModel_") + key, QStringLiteral("⬇"), t.provider.downloadModel());
+            ? iconButton(QStringLiteral("deleteLocalModel_") + key, standardIcon(QStyle::SP_TrashIcon),
+                         t.provider.deleteDownloadedModel())
+            : iconButton(QStringLiteral("downloadLocalModel_") + key, standardIcon(QStyle::SP_ArrowDown),
+                         t.provider.downloadModel());
         connect(action, &QToolButton::clicked, this, [this, key, present] {
             if (present)
                 deleteLocalModel(key);
@@ -268,10 +287,10 @@ QWidget *ProvidersPage::providerCard(const ProviderWithModels &item)
     texts->addWidget(plainLabel(provider_form::typeLabel(int(provider.type)) + QStringLiteral(" API"),
                                 QStringLiteral("color: #757575;")));
     row->addLayout(texts, 1);
-    QToolButton *edit = iconButton(QStringLiteral("editProvider"), QStringLiteral("✎"), t.provider.editProvider());
+    QToolButton *edit = iconButton(QStringLiteral("editProvider"), editIcon(), t.provider.editProvider());
     connect(edit, &QToolButton::clicked, this, [this, provider] { navigateToEditProvider(provider); });
     row->addWidget(edit);
-    QToolButton *remove = iconButton(QStringLiteral("deleteProvider"), QStringLiteral("🗑"), t.provider.deleteProvider());
+    QToolButton *remove = iconButton(QStringLiteral("deleteProvider"), standardIcon(QStyle::SP_TrashIcon), t.provider.deleteProvider());
     connect(remove, &QToolButton::clicked, this, [this, provider] { deleteProvider(provider); });
     row->addWidget(remove);
     const bool expanded = m_state->isProviderExpanded(provider.id);
@@ -305,8 +324,8 @@ QWidget *ProvidersPage::modelRow(const Provider &provider, const ProviderModel &
     texts->addWidget(plainLabel(t.provider.modelId() + QStringLiteral(": ") + model.modelId,
                                 QStringLiteral("color: #757575; font-size: 11px;")));
     line->addLayout(texts, 1);
-    QToolButton *edit = iconButton(QStringLiteral("editModel"), QStringLiteral("✎"), t.provider.editModel());
-    QToolButton *remove = iconButton(QStringLiteral("deleteModel"), QStringLiteral("🗑"), t.provider.deleteModel());
+    QToolButton *edit = iconButton(QStringLiteral("editModel"), editIcon(), t.provider.editModel());
+    QToolButton *remove = iconButton(QStringLiteral("deleteModel"), standardIcon(QStyle::SP_TrashIcon), t.provider.deleteModel());
     remove->setEnabled(deletable);
     line->addWidget(edit);
     line->addWidget(remove);
