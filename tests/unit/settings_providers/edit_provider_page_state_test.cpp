@@ -111,6 +111,41 @@ TEST_F(EditProviderTest, ANewProviderIsStoredOnlyAfterASuccessfulTestWithItsFirs
     EXPECT_EQ(runTask(ProviderKeyStorage::getApiKey(id)), "sk-typed-key");
 }
 
+TEST_F(EditProviderTest, ChangingTheTypeEmptiesTheFirstModelAndTheEndpointOnlyCountsForCustom)
+{
+    server.on("POST", transcriptions, fakes::ScriptedResponse::json(200, R"({"text":""})"));
+    EditProviderPageState state(std::nullopt, clock);
+    state.setName(QString(65, 'n'));
+    EXPECT_EQ(state.nameText().size(), EditProviderPageState::maxNameLength);
+    state.setApiKey("k");
+    state.setType(ProviderType::custom);
+    EXPECT_TRUE(state.showsEndpoint());
+    state.setEndpoint("https://speech.example.com/v1");
+    state.setModelName("Whisper");
+    state.setModelId("whisper-1");
+    state.setType(ProviderType::deepgram);
+    state.setMipOptOut(true);
+    EXPECT_FALSE(state.showsEndpoint());
+    EXPECT_TRUE(state.firstModel().name.isEmpty());
+    EXPECT_TRUE(state.firstModel().modelId.isEmpty());
+    state.setType(std::nullopt);
+    EXPECT_EQ(state.selectedType(), ProviderType::deepgram);
+    state.setType(ProviderType::openai);
+    state.setPredefinedModel(getPredefinedModels(ProviderType::openai).first());
+    runTask(state.testConnection());
+    ASSERT_TRUE(state.test().succeeded());
+
+    // Two presses of Save store one provider.
+    platform::startDetached(state.saveProvider(), "test: ");
+    platform::startDetached(state.saveProvider(), "test: ");
+    waitUntil([&] { return !runTask(ProviderStorage::getModels()).isEmpty(); });
+    const QList<ProviderWithModels> stored = runTask(ProviderStorage::getProvidersWithModels());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0].provider.endpoint);
+    EXPECT_TRUE(stored[0].provider.mipOptOut);  // kept from the Deepgram choice
+    EXPECT_EQ(stored[0].models.size(), 1);
+}
+
 TEST_F(EditProviderTest, FailedTestsShowTheirTextsAndATestThatNeverAnswersTimesOut)
 {
     const struct
