@@ -165,6 +165,12 @@ void shootProviders(ScreenScene &scene)
     scene.shoot(QStringLiteral("provider-editor-new"));
 
     EditProviderPageState &state = editor->state();
+    state.setType(ProviderType::deepgram);
+    state.setMipOptOut(true);
+    runTask(state.testConnection());
+    settle();
+    scene.shoot(QStringLiteral("provider-editor-deepgram-refused"));
+
     state.setType(ProviderType::custom);
     state.setName(QStringLiteral("Team Whisper"));
     state.setEndpoint(service.baseUrl() + QStringLiteral("/openai/v1"));
