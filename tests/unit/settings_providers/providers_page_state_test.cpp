@@ -1,5 +1,7 @@
 #include "app/modes/mode_storage.h"
+#include "app/settings/providers/providers_page.h"
 #include "app/settings/providers/providers_page_state.h"
+#include "app/settings/settings_navigator.h"
 #include "app/transcription/providers/provider_key_storage.h"
 #include "app/transcription/local/local_models.h"
 #include "editor_fixture.h"
@@ -8,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -123,6 +128,36 @@ TEST_F(ProvidersPageTest, DeletionsAreRefusedWhileModesUseTheModelsAndThenRemove
     runTask(ModeStorage::deleteMode("Notes"));
     EXPECT_TRUE(refusedBy([&](auto dialogs) { return state.deleteModel(model("1_a"), dialogs); }).isEmpty());
     EXPECT_EQ(state.providersWithModels()[0].models.size(), 1);
+}
+
+}
+
+namespace {
+
+TEST_F(ProvidersPageTest, OnlyAProviderWithTwoModelsOffersToDeleteOneAndTheEditorOpensAboveThePage)
+{
+    QStackedWidget stack;
+    SettingsNavigator navigator(&stack);
+    auto *page = new ProvidersPage({&navigator, {}});
+    stack.addWidget(page);
+    stack.show();
+    waitUntil([&] { return !page->state().isLoading(); });
+    EXPECT_EQ(page->findChild<QWidget *>("modelRow_1_a"), nullptr);  // collapsed
+    page->state().toggleProvider("1");
+    page->state().toggleProvider("2");
+    QCoreApplication::processEvents();
+
+    const auto deleteButton = [&](const char *row) {
+        return page->findChild<QWidget *>(row)->findChild<QToolButton *>("deleteModel");
+    };
+    EXPECT_TRUE(deleteButton("modelRow_1_a")->isEnabled());
+    EXPECT_TRUE(deleteButton("modelRow_1_b")->isEnabled());
+    EXPECT_FALSE(deleteButton("modelRow_2_a")->isEnabled());
+
+    QTest::mouseClick(page->findChild<QWidget *>("modelRow_2_a")->findChild<QToolButton *>("editModel"), Qt::LeftButton);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.top()->objectName(), "EditModelPage");
+    navigator.popAll();
 }
 
 }
