@@ -6,16 +6,10 @@
 #include "app/settings/pages/account_page.h"
 #include "app/settings/pages/config_page.h"
 #include "app/settings/pages/information_page.h"
-#include "app/ui/placeholder_page.h"
-
-namespace {
-
-SettingsPageFactory placeholder(const QString &screenName)
-{
-    return [screenName](const SettingsPageContext &) { return new PlaceholderPage(screenName); };
-}
-
-}
+#include "app/settings/providers/edit_provider_page.h"
+#include "app/settings/providers/providers_page.h"
+#include "app/settings/settings_navigator.h"
+#include "platform/clock.h"
 
 QList<SettingsPageEntry> settingsPages()
 {
@@ -25,10 +19,16 @@ QList<SettingsPageEntry> settingsPages()
          [](const SettingsPageContext &) { return new HomePage; }},
         {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"),
          [](const SettingsPageContext &context) {
-             return new ModesPage(context, [] { return new PlaceholderPage(QStringLiteral("EditProviderPage")); });
+             return new ModesPage(context, [navigator = context.navigator]() -> QWidget * {
+                 auto *editor = new EditProviderPage(std::nullopt, platform::Clock::system());
+                 QObject::connect(editor, &EditProviderPage::closed, navigator, [navigator](std::optional<QString> id) {
+                     navigator->pop(id ? platform::Value(*id) : platform::Value());
+                 });
+                 return editor;
+             });
          }},
         {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
-         placeholder(QStringLiteral("ProvidersPage"))},
+         [](const SettingsPageContext &context) { return new ProvidersPage(context); }},
         {[] { return t.configuration(); }, QStringLiteral("preferences-system"),
          [](const SettingsPageContext &context) { return new ConfigPage(context); }},
         {[] { return t.account.account(); }, QStringLiteral("user-identity"),

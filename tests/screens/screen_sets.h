@@ -13,5 +13,6 @@ void shootSetup(ScreenScene &scene);
 void shootOnboarding(ScreenScene &scene);
 void shootWelcome(ScreenScene &scene);
 void shootModes(ScreenScene &scene);
+void shootProviders(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);

@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         ScreenScene scene(folder, *locale);
         if (scene.start()) {
             for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootPicker, shootSetup,
-                               shootOnboarding, shootWelcome, shootModes, shootLogin})
+                               shootOnboarding, shootWelcome, shootModes, shootProviders, shootLogin})
                 area(scene);
         }
         failures = scene.failures();

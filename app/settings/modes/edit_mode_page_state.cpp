@@ -3,6 +3,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/settings/remote_mode_manager.h"
 #include "app/startup/app_state.h"
+#include "app/transcription/local/local_models.h"
 #include "app/transcription/local/local_transcription_service.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
@@ -52,13 +53,13 @@ QCoro::Task<> EditModePageState::loadDownloadedModels()
     try {
         auto check = LocalTranscriptionService::checkAllModels();
         const QList<QPair<QString, bool>> models = co_await check;
-        const bool arm64 = m_cpuArchitecture() == QStringLiteral("arm64");
+        const bool runsLocal = ::runsLocalModels(m_cpuArchitecture());
         if (!self)
             co_return;
         m_downloadedModels.clear();
         for (const auto &[key, downloaded] : models)
             m_downloadedModels.insert(key, downloaded);
-        m_isArm64 = arm64;
+        m_runsLocalModels = runsLocal;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error loading model status: ") +
                            currentExceptionText(std::current_exception()));
@@ -156,7 +157,7 @@ void EditModePageState::setName(const QString &name)
 QList<EngineEntry> EditModePageState::engineEntries() const
 {
     QList<EngineEntry> entries{{cloudValue, t.provider.builtInCloud()}};
-    if (m_isArm64)
+    if (m_runsLocalModels)
         entries.append({localValue, t.provider.builtInLocal()});
     if (!m_providersWithModels.isEmpty())
         entries.append({separatorValue, {}, EngineEntry::Kind::separator});

@@ -90,7 +90,7 @@ public:
     bool isDownloading() const { return m_isDownloading; }
     bool isLoadingModels() const { return m_isLoadingModels; }
     bool isLoadingProviders() const { return m_isLoadingProviders; }
-    bool isArm64() const { return m_isArm64; }
+    bool showsLocalModels() const { return m_runsLocalModels; }
 
     QList<EngineEntry> engineEntries() const;
     // What the closed engine field shows when the value has no entry.
@@ -144,7 +144,7 @@ private:
     bool m_isDownloading = false;
     bool m_isLoadingModels = true;
     bool m_isLoadingProviders = true;
-    bool m_isArm64 = false;
+    bool m_runsLocalModels = false;
     std::optional<QString> m_nameError;
     std::optional<QString> m_modelError;
 };

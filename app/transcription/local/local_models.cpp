@@ -64,3 +64,8 @@ bool isPlausibleModelSize(qint64 actualBytes, qint64 expectedBytes)
     const qint64 difference = actualBytes > expectedBytes ? actualBytes - expectedBytes : expectedBytes - actualBytes;
     return difference * 20 <= expectedBytes;
 }
+
+bool runsLocalModels(const QString &architecture)
+{
+    return architecture == QLatin1String("arm64") || architecture == QLatin1String("x86_64");
+}

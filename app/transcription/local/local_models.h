@@ -25,6 +25,10 @@ struct LocalModelInfo
     bool supportsLanguage(const QString &code) const { return supportedLanguages().contains(code); }
 };
 
+// Whether the on-device engine runs on a processor: arm64, and on Linux also
+// x86_64, for which the engine library is built as well.
+bool runsLocalModels(const QString &architecture);
+
 // The download folder of the model repository on the hub at `modelHubUrl`.
 QString modelRepositoryUrl(const QString &modelHubUrl);
 

@@ -1,5 +1,6 @@
 #include "app/transcription/local/local_transcription_service.h"
 
+#include "app/transcription/local/download_claim.h"
 #include "app/transcription/local/local_models.h"
 #include "build_config.h"
 #include "platform/download_client.h"
@@ -96,6 +97,11 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
     QDir().mkpath(folder);
     const QString target = modelFilePath(platform::folders::applicationSupport(), *model);
     model->baseUrl = m_repositoryUrl;
+    const DownloadClaim claim(target);
+    if (!claim.isHeld()) {
+        onError(QStringLiteral("This model is already being downloaded"));
+        co_return;
+    }
 
     // A later download replaces the token; only its own end clears it.
     const platform::CancelToken token;

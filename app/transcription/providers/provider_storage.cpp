@@ -81,17 +81,53 @@ QList<Record> recordsOf(const QList<Entry<Record>> &entries)
 }
 
 template<typename Record>
-QCoro::Task<> appendRecord(QString key, Record record)
+QString keyOf();
+template<>
+QString keyOf<Provider>()
 {
-    QList<Entry<Record>> entries = co_await readEntries<Record>(key);
-    entries.append(Entry<Record>{std::move(record), {}});
-    co_await writeEntries(key, entries);
+    return providersKey;
+}
+template<>
+QString keyOf<ProviderModel>()
+{
+    return modelsKey;
 }
 
-template<typename Record>
-QCoro::Task<> replaceRecord(QString key, Record record)
+// A timestamp that was never set has no stored form that reads back; it takes
+// the time of the write instead of making the record unreadable.
+ProviderTimestamp orNow(const ProviderTimestamp &stamp)
 {
+    return stamp.isValid() ? stamp : ProviderTimestamp::fromDateTime(QDateTime::currentDateTime());
+}
+
+Provider readable(Provider provider)
+{
+    provider.createdAt = orNow(provider.createdAt);
+    provider.updatedAt = orNow(provider.updatedAt);
+    return provider;
+}
+
+ProviderModel readable(ProviderModel model)
+{
+    model.createdAt = orNow(model.createdAt);
+    return model;
+}
+
+enum class Write { append, replaceFirst };
+
+// Appends the record, or replaces the first record with its id (writing
+// nothing when none has it).
+template<typename Record>
+QCoro::Task<> writeRecord(Record record, Write how)
+{
+    const QString key = keyOf<Record>();
+    record = readable(std::move(record));
     QList<Entry<Record>> entries = co_await readEntries<Record>(key);
+    if (how == Write::append) {
+        entries.append(Entry<Record>{std::move(record), {}});
+        co_await writeEntries(key, entries);
+        co_return;
+    }
     for (Entry<Record> &entry : entries) {
         if (entry.record && entry.record->id == record.id) {
             entry.record = record;
@@ -126,39 +162,30 @@ QCoro::Task<> removeRecords(QString key, QString field, QString value)
     co_await writeEntries(key, entries);
 }
 
-}
-
-QCoro::Task<QList<Provider>> ProviderStorage::getProviders()
+template<typename Record>
+QCoro::Task<QList<Record>> readRecords()
 {
-    const QList<Entry<Provider>> entries = co_await readEntries<Provider>(providersKey);
+    const QList<Entry<Record>> entries = co_await readEntries<Record>(keyOf<Record>());
     co_return recordsOf(entries);
 }
 
-QCoro::Task<QList<ProviderModel>> ProviderStorage::getModels()
+template<typename Record>
+QCoro::Task<std::optional<Record>> findById(QString id)
 {
-    const QList<Entry<ProviderModel>> entries = co_await readEntries<ProviderModel>(modelsKey);
-    co_return recordsOf(entries);
-}
-
-QCoro::Task<std::optional<Provider>> ProviderStorage::getProviderById(QString id)
-{
-    const QList<Provider> providers = co_await getProviders();
-    for (const Provider &provider : providers) {
-        if (provider.id == id)
-            co_return provider;
+    const QList<Record> records = co_await readRecords<Record>();
+    for (const Record &record : records) {
+        if (record.id == id)
+            co_return record;
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ProviderModel>> ProviderStorage::getModelById(QString id)
-{
-    const QList<ProviderModel> models = co_await getModels();
-    for (const ProviderModel &model : models) {
-        if (model.id == id)
-            co_return model;
-    }
-    co_return std::nullopt;
 }
+
+QCoro::Task<QList<Provider>> ProviderStorage::getProviders() { return readRecords<Provider>(); }
+QCoro::Task<QList<ProviderModel>> ProviderStorage::getModels() { return readRecords<ProviderModel>(); }
+QCoro::Task<std::optional<Provider>> ProviderStorage::getProviderById(QString id) { return findById<Provider>(std::move(id)); }
+QCoro::Task<std::optional<ProviderModel>> ProviderStorage::getModelById(QString id) { return findById<ProviderModel>(std::move(id)); }
 
 QCoro::Task<QList<ProviderModel>> ProviderStorage::getModelsByProviderId(QString providerId)
 {
@@ -183,30 +210,16 @@ QCoro::Task<QList<ProviderWithModels>> ProviderStorage::getProvidersWithModels()
     co_return result;
 }
 
-QCoro::Task<> ProviderStorage::saveProvider(Provider provider)
-{
-    co_await appendRecord(providersKey, provider);
-}
-
-QCoro::Task<> ProviderStorage::updateProvider(Provider provider)
-{
-    co_await replaceRecord(providersKey, provider);
-}
+// Saving and updating differ only in where the record goes.
+QCoro::Task<> ProviderStorage::saveProvider(Provider provider) { return writeRecord(std::move(provider), Write::append); }
+QCoro::Task<> ProviderStorage::saveModel(ProviderModel model) { return writeRecord(std::move(model), Write::append); }
+QCoro::Task<> ProviderStorage::updateProvider(Provider provider) { return writeRecord(std::move(provider), Write::replaceFirst); }
+QCoro::Task<> ProviderStorage::updateModel(ProviderModel model) { return writeRecord(std::move(model), Write::replaceFirst); }
 
 QCoro::Task<> ProviderStorage::deleteProvider(QString id)
 {
     co_await removeRecords<ProviderModel>(modelsKey, providerIdField, id);
     co_await removeRecords<Provider>(providersKey, idField, id);
-}
-
-QCoro::Task<> ProviderStorage::saveModel(ProviderModel model)
-{
-    co_await appendRecord(modelsKey, model);
-}
-
-QCoro::Task<> ProviderStorage::updateModel(ProviderModel model)
-{
-    co_await replaceRecord(modelsKey, model);
 }
 
 QCoro::Task<> ProviderStorage::deleteModel(QString id)

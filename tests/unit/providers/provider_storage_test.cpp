@@ -167,3 +167,34 @@ TEST_F(ProviderStorageTest, AnUnreadableRecordIsHiddenButKeptByLaterWrites)
     runTask(ProviderStorage::deleteProvider("old"));
     EXPECT_EQ(QJsonDocument::fromJson(stored("custom_providers")->toUtf8()).array().size(), 1);
 }
+
+TEST_F(ProviderStorageTest, RecordsWithUnsetTimestampsAreStoredReadablyWithTheTimeOfTheWrite)
+{
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    Provider unset = provider("1");
+    unset.createdAt = {};
+    unset.updatedAt = {};
+    runTask(ProviderStorage::saveProvider(provider("0")));
+    runTask(ProviderStorage::saveProvider(unset));
+    ProviderModel unsetModel = model("1_a", "1");
+    unsetModel.createdAt = {};
+    runTask(ProviderStorage::saveModel(unsetModel));
+
+    const QList<ProviderWithModels> stored = runTask(ProviderStorage::getProvidersWithModels());
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].provider, provider("0"));
+    EXPECT_EQ(stored[1].provider.id, "1");
+    EXPECT_GE(stored[1].provider.createdAt.dateTime(), before);
+    EXPECT_TRUE(stored[1].provider.updatedAt.isValid());
+    ASSERT_EQ(stored[1].models.size(), 1);
+    EXPECT_GE(stored[1].models[0].createdAt.dateTime(), before);
+
+    // An update with an unset time keeps the record readable too.
+    Provider renamed = unset;
+    renamed.name = "Renamed";
+    runTask(ProviderStorage::updateProvider(renamed));
+    unsetModel.name = "Renamed model";
+    runTask(ProviderStorage::updateModel(unsetModel));
+    EXPECT_EQ(runTask(ProviderStorage::getProviderById("1"))->name, "Renamed");
+    EXPECT_EQ(runTask(ProviderStorage::getModelById("1_a"))->name, "Renamed model");
+}

@@ -5,6 +5,7 @@
 #include "app/transcription/providers/provider_factory.h"
 #include "app/transcription/providers/provider_key_storage.h"
 #include "fakes/fake_http_server.h"
+#include "fakes/fake_provider_services.h"
 #include "platform/secret_store.h"
 #include "support/coro.h"
 
@@ -21,19 +22,10 @@ protected:
 
     void SetUp() override
     {
-        auto secrets = std::make_unique<platform::MemorySecretStore>();
-        secretStore = secrets.get();
-        platform::SecretStore::setInstance(std::move(secrets));
-        ProviderKeyStorage::clearCache();
-        setProviderBaseUrls(
-            {server.baseUrl() + "/openai/v1", server.baseUrl() + "/mistral/v1", server.baseUrl() + "/deepgram/v1"});
+        m_services = std::make_unique<fakes::FakeProviderServices>(server);
+        secretStore = m_services->secrets();
     }
-    void TearDown() override
-    {
-        setProviderBaseUrls(ProviderBaseUrls::buildDefaults());
-        ProviderKeyStorage::clearCache();
-        platform::SecretStore::setInstance(nullptr);
-    }
+    void TearDown() override { m_services.reset(); }
 
     // A provider object made by the factory from a stored key.
     std::unique_ptr<TranscriptionProvider> make(const Provider &p, const QString &modelId = "whisper-1")
@@ -87,5 +79,6 @@ protected:
     platform::MemorySecretStore *secretStore = nullptr;
 
 private:
+    std::unique_ptr<fakes::FakeProviderServices> m_services;
     QTemporaryDir m_dir;
 };

@@ -170,9 +170,10 @@ TEST_F(EditModePageStateTest, TheNameKeepsSixtyFourUnitsWithoutHalfACharacter)
     EXPECT_EQ(state->name(), QString(62, 'a') + smile);
 }
 
-TEST_F(EditModePageStateTest, TheEngineFieldOffersLocalOnArm64AndTheProvidersAfterARule)
+TEST_F(EditModePageStateTest, TheEngineFieldOffersLocalWhereTheEngineRunsAndTheProvidersAfterARule)
 {
-    EXPECT_EQ(values(open(std::nullopt, "x86_64")->engineEntries()), (QStringList{"cloud", "_create_provider"}));
+    EXPECT_EQ(values(open(std::nullopt, "i386")->engineEntries()), (QStringList{"cloud", "_create_provider"}));
+    EXPECT_TRUE(values(open(std::nullopt, "x86_64")->engineEntries()).contains("local"));
 
     addProvider("p1", "Work", "m1");
     addProvider("p2", "Home", "m2");
@@ -449,7 +450,7 @@ TEST_F(EditModePageStateTest, ALocalModeOnAnotherProcessorKeepsItsEngine)
     Mode local = stored("local");
     local.localModel = "standard";
     runTask(ModeStorage::reorderModes({local}));
-    const auto state = open(local, "x86_64");
+    const auto state = open(local, "i386");
     EXPECT_FALSE(values(state->engineEntries()).contains("local"));
     EXPECT_EQ(state->engineFallbackLabel(), "Local Models");
     EXPECT_TRUE(state->isLocalMode());

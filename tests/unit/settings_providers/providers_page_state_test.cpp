@@ -1,0 +1,163 @@
+#include "app/modes/mode_storage.h"
+#include "app/settings/providers/providers_page.h"
+#include "app/settings/providers/providers_page_state.h"
+#include "app/settings/settings_navigator.h"
+#include "app/transcription/providers/provider_key_storage.h"
+#include "app/transcription/local/local_models.h"
+#include "editor_fixture.h"
+#include "platform/folders.h"
+#include "support/coro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class ProvidersPageTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        QDir(modelsFolder(platform::folders::applicationSupport())).removeRecursively();
+        QDir().mkpath(modelsFolder(platform::folders::applicationSupport()));
+        QFile(modelFilePath(platform::folders::applicationSupport(), *findLocalModel("pro"))).open(QIODevice::WriteOnly);
+        for (const char *id : {"1", "2"}) {
+            Provider p;
+            p.id = id;
+            p.name = QStringLiteral("Provider %1").arg(id);
+            p.createdAt = ProviderTimestamp::parse("2025-01-02T03:04:05.006");
+            p.updatedAt = p.createdAt;
+            runTask(ProviderStorage::saveProvider(p));
+            runTask(ProviderKeyStorage::setApiKey(id, "key"));
+        }
+        for (const char *id : {"1_a", "1_b", "2_a"})
+            runTask(ProviderStorage::saveModel(model(id)));
+    }
+    static ProviderModel model(const QString &id)
+    {
+        ProviderModel m;
+        m.id = id;
+        m.providerId = id.section('_', 0, 0);
+        m.name = "Model " + id;
+        m.modelId = "whisper-1";
+        m.createdAt = ProviderTimestamp::parse("2025-01-02T03:04:05.006");
+        return m;
+    }
+    static Mode mode(const QString &name, const QString &engine, const QString &modelId)
+    {
+        Mode m = ModeStorage::defaultMode();
+        m.id = name;
+        m.name = name;
+        m.transcriptionMode = engine;
+        m.providerModelId = modelId;
+        return m;
+    }
+    // Runs a deletion and answers the refused mode names; `confirm` answers the question.
+    template<typename Deletion>
+    QStringList refusedBy(Deletion deletion, bool confirm = true)
+    {
+        QStringList refused;
+        ProvidersPageState::Dialogs dialogs{[&](QStringList names) { refused = names; }, [confirm] { return confirm; }};
+        runTask(deletion(dialogs));
+        return refused;
+    }
+
+    ProvidersPageState state{[] { return QStringLiteral("x86_64"); }};
+};
+
+TEST_F(ProvidersPageTest, LoadsProvidersInStoreOrderAndKeepsExpandedCardsAcrossReloads)
+{
+    EXPECT_TRUE(state.isLoading());
+    runTask(state.loadProviders());
+    EXPECT_FALSE(state.isLoading());
+    ASSERT_EQ(state.providersWithModels().size(), 2);
+    EXPECT_EQ(state.providersWithModels()[0].models.size(), 2);
+    EXPECT_TRUE(state.canDeleteModelOf("1"));
+    EXPECT_FALSE(state.canDeleteModelOf("2"));
+    EXPECT_TRUE(state.showsLocalModels());
+    EXPECT_FALSE(state.isDownloaded("standard"));
+    EXPECT_TRUE(state.isDownloaded("pro"));
+
+    state.toggleProvider("2");
+    state.toggleLocalModels();
+    runTask(state.loadProviders());
+    EXPECT_TRUE(state.isProviderExpanded("2"));
+    EXPECT_FALSE(state.isProviderExpanded("1"));
+    EXPECT_TRUE(state.localModelsExpanded());
+
+    // Deleting a model file asks first; an unknown key does nothing.
+    QStringList failures;
+    const auto failed = [&](QString text) { failures.append(text); };
+    runTask(state.deleteLocalModel("pro", [] { return false; }, failed));
+    EXPECT_TRUE(state.isDownloaded("pro"));
+    runTask(state.deleteLocalModel("nope", [] { return true; }, failed));
+    runTask(state.deleteLocalModel("pro", [] { return true; }, failed));
+    EXPECT_FALSE(state.isDownloaded("pro"));
+    EXPECT_TRUE(failures.isEmpty());
+
+    EXPECT_TRUE(runsLocalModels("arm64"));
+    EXPECT_FALSE(runsLocalModels("i386"));
+}
+
+TEST_F(ProvidersPageTest, DeletionsAreRefusedWhileModesUseTheModelsAndThenRemoveKeysToo)
+{
+    for (const Mode &m : {mode("Dictate", "custom", "1_b"), mode("Notes", "custom", "1_a"), mode("Cloudy", "cloud", "2_a")})
+        runTask(ModeStorage::saveMode(m));
+    runTask(state.loadProviders());
+    const Provider first = state.providersWithModels()[0].provider;
+    const Provider second = state.providersWithModels()[1].provider;
+
+    EXPECT_EQ(refusedBy([&](auto dialogs) { return state.deleteProvider(first, dialogs); }),
+              (QStringList{"Dictate", "Notes"}));
+    // A cloud mode that still names a model keeps the model but not its provider.
+    EXPECT_EQ(refusedBy([&](auto dialogs) { return state.deleteModel(model("2_a"), dialogs); }), QStringList{"Cloudy"});
+    EXPECT_TRUE(refusedBy([&](auto dialogs) { return state.deleteProvider(second, dialogs); }, false).isEmpty());
+    EXPECT_EQ(state.providersWithModels().size(), 2);  // answered Cancel
+
+    EXPECT_TRUE(refusedBy([&](auto dialogs) { return state.deleteProvider(second, dialogs); }).isEmpty());
+    ASSERT_EQ(state.providersWithModels().size(), 1);
+    EXPECT_TRUE(runTask(ProviderStorage::getModelsByProviderId("2")).isEmpty());
+    ProviderKeyStorage::clearCache();
+    EXPECT_FALSE(runTask(ProviderKeyStorage::getApiKey("2")));
+
+    EXPECT_EQ(refusedBy([&](auto dialogs) { return state.deleteModel(model("1_a"), dialogs); }), QStringList{"Notes"});
+    runTask(ModeStorage::deleteMode("Notes"));
+    EXPECT_TRUE(refusedBy([&](auto dialogs) { return state.deleteModel(model("1_a"), dialogs); }).isEmpty());
+    EXPECT_EQ(state.providersWithModels()[0].models.size(), 1);
+}
+
+}
+
+namespace {
+
+TEST_F(ProvidersPageTest, OnlyAProviderWithTwoModelsOffersToDeleteOneAndTheEditorOpensAboveThePage)
+{
+    QStackedWidget stack;
+    SettingsNavigator navigator(&stack);
+    auto *page = new ProvidersPage({&navigator, {}});
+    stack.addWidget(page);
+    stack.show();
+    waitUntil([&] { return !page->state().isLoading(); });
+    EXPECT_EQ(page->findChild<QWidget *>("modelRow_1_a"), nullptr);  // collapsed
+    page->state().toggleProvider("1");
+    page->state().toggleProvider("2");
+    QCoreApplication::processEvents();
+
+    const auto deleteButton = [&](const char *row) {
+        return page->findChild<QWidget *>(row)->findChild<QToolButton *>("deleteModel");
+    };
+    EXPECT_TRUE(deleteButton("modelRow_1_a")->isEnabled());
+    EXPECT_TRUE(deleteButton("modelRow_1_b")->isEnabled());
+    EXPECT_FALSE(deleteButton("modelRow_2_a")->isEnabled());
+
+    QTest::mouseClick(page->findChild<QWidget *>("modelRow_2_a")->findChild<QToolButton *>("editModel"), Qt::LeftButton);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.top()->objectName(), "EditModelPage");
+    navigator.popAll();
+}
+
+}
