@@ -6,6 +6,7 @@
 #include "app/dictation/recording_window_state.h"
 #include "app/i18n/current_translations.h"
 #include "app/login/login_page.h"
+#include "app/settings/pages/page_parts.h"
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_page.h"
 #include "app/startup/app_state.h"
@@ -101,6 +102,8 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
                                       settingsView->navigator().popAll();
                               }});
     connect(m_state, &RecordingWindowState::changed, this, &RecordingWindow::rebuild);
+    connect(m_state, &RecordingWindowState::failureShown, this,
+            [this](const QString &text) { page_parts::showNotice(this->window(), text, true); });
     rebuild();
     m_state->start();
 }
