@@ -74,14 +74,23 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(QStringLiteral("#body { background: %1; border-radius: 12px; }")
                              .arg(mloTheme().colors.surface.name()));
-    m_body = new QStackedLayout(panel);
-    m_spinnerPage = makeSpinnerPage(panel);
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(0, 0, 0, 0);
+    panelColumn->setSpacing(0);
+    auto *bodyHolder = new QWidget(panel);
+    m_body = new QStackedLayout(bodyHolder);
+    m_spinnerPage = makeSpinnerPage(bodyHolder);
     m_body->addWidget(m_spinnerPage);
-    column->addWidget(panel, 1);
-    m_noTrayNotice = new QLabel(m_framed);
+    panelColumn->addWidget(bodyHolder, 1);
+    // The panel's own notice line, inside the window's size rather than below it.
+    m_noTrayNotice = new QLabel(panel);
     m_noTrayNotice->setObjectName(QStringLiteral("noTrayNotice"));
     m_noTrayNotice->setWordWrap(true);
-    column->addWidget(m_noTrayNotice);
+    m_noTrayNotice->setAlignment(Qt::AlignCenter);
+    m_noTrayNotice->setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 4px; padding: 3px;"
+                                                 " margin: 0 12px 6px 12px; font-size: 10px;"));
+    panelColumn->addWidget(m_noTrayNotice);
+    column->addWidget(panel, 1);
     m_roles->addWidget(m_framed);
 
     RecordingWindowState *state = m_state;
@@ -90,6 +99,9 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
         [state] { platform::startDetached(state->onLogout(), QStringLiteral("Signing out from the settings")); }, settingsPages(),
         this);
     m_settingsPage = settings;
+    // The stack would make the recording window as tall as the settings need;
+    // the controller sizes the window for each role itself.
+    m_settingsPage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_roles->addWidget(m_settingsPage);
 
     connect(m_settingsButton, &QToolButton::clicked, state, [state] {
