@@ -149,8 +149,11 @@ QPropertyAnimation *scrollIntoView(QScrollArea *scroll, QWidget *target, int mil
 void clear(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Hidden at once: until it is deleted it must not be drawn over the new content.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *inner = item->layout())
             delete inner;
         delete item;
