@@ -94,24 +94,13 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     m_roles->addWidget(m_framed);
 
     RecordingWindowState *state = m_state;
-    auto *settings = new SettingsPage(
-        [state] { platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings")); },
-        [state] { platform::startDetached(state->onLogout(), QStringLiteral("Signing out from the settings")); }, settingsPages(),
-        this);
-    m_settingsPage = settings;
-    // The stack would make the recording window as tall as the settings need;
-    // the controller sizes the window for each role itself.
-    m_settingsPage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_roles->addWidget(m_settingsPage);
-
     connect(m_settingsButton, &QToolButton::clicked, state, [state] {
         platform::startDetached(state->openSettingsWithConfirmation(), QStringLiteral("Opening the settings"));
     });
-    QPointer<SettingsPage> settingsView(settings);
-    m_state->setSettingsView({[settingsView] { return settingsView && settingsView->navigator().depth() > 0; },
-                              [settingsView] {
-                                  if (settingsView)
-                                      settingsView->navigator().popAll();
+    m_state->setSettingsView({[this] { return m_settingsPage && m_settingsPage->navigator().depth() > 0; },
+                              [this] {
+                                  if (m_settingsPage)
+                                      m_settingsPage->navigator().popAll();
                               }});
     connect(m_state, &RecordingWindowState::changed, this, &RecordingWindow::rebuild);
     connect(m_state, &RecordingWindowState::failureShown, this,
@@ -136,10 +125,12 @@ void RecordingWindow::rebuild()
 {
     if (m_state->isSettingsOpen()) {
         setRecordingForm(false);
+        setSettingsView(true);
         m_roles->setCurrentWidget(m_settingsPage);
         return;
     }
     m_roles->setCurrentWidget(m_framed);
+    setSettingsView(false);
     m_noTrayNotice->setText(t.noTrayNotice());
     m_noTrayNotice->setVisible(m_state->showsNoTrayNotice());
     const bool loggedIn = AppState::isLoggedIn;
@@ -174,6 +165,29 @@ void RecordingWindow::setLoginPage(bool present)
                                 m_body->parentWidget());
     m_loginPage->setObjectName(QStringLiteral("LoginPage"));
     m_body->addWidget(m_loginPage);
+}
+
+// A new view, with new pages starting on the home page, for every opening.
+void RecordingWindow::setSettingsView(bool present)
+{
+    if (present == !m_settingsPage.isNull())
+        return;
+    if (!present) {
+        m_roles->removeWidget(m_settingsPage);
+        m_settingsPage->hide();
+        m_settingsPage->deleteLater();
+        m_settingsPage = nullptr;
+        return;
+    }
+    RecordingWindowState *state = m_state;
+    m_settingsPage = new SettingsPage(
+        [state] { platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings")); },
+        [state] { platform::startDetached(state->onLogout(), QStringLiteral("Signing out from the settings")); },
+        settingsPages(), this);
+    // The stack would make the recording window as tall as the settings need;
+    // the controller sizes the window for each role itself.
+    m_settingsPage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_roles->addWidget(m_settingsPage);
 }
 
 void RecordingWindow::setRecordingForm(bool present)
