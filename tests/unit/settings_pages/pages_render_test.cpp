@@ -104,18 +104,23 @@ protected:
 
 }
 
-TEST_P(PagesRenderTest, EveryPageFitsAtTheSettingsSize)
+TEST_P(PagesRenderTest, EveryPageFitsAtTheSettingsSizeAndTheNarrowRail)
 {
-    const QList<QPair<int, QString>> pages{{3, QStringLiteral("settings_configuration")},
+    const QList<QPair<int, QString>> pages{{0, QStringLiteral("settings_home")},
+                                           {3, QStringLiteral("settings_configuration")},
                                            {4, QStringLiteral("settings_account")},
                                            {5, QStringLiteral("settings_information")}};
-    for (const auto &[index, name] : pages) {
-        view.state().select(index);
-        settle();
-        if (index == 4)
-            showSignedInAccount();
-        EXPECT_EQ(cutOffTexts(view.currentPage()), QStringList()) << name.toStdString();
-        saveScreen(&view, name + QLatin1Char('-') + QLatin1String(GetParam()));
+    // The settings size, and just below the width that shows the rail's labels.
+    for (const int width : {900, 720}) {
+        view.resize(width, 700);
+        for (const auto &[index, name] : pages) {
+            view.state().select(index);
+            settle();
+            if (index == 4)
+                showSignedInAccount();
+            EXPECT_EQ(cutOffTexts(view.currentPage()), QStringList()) << name.toStdString() << " at " << width;
+            saveScreen(&view, name + QLatin1Char('-') + QString::number(width) + QLatin1Char('-') + QLatin1String(GetParam()));
+        }
     }
 }
 
