@@ -72,7 +72,9 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_text = new QPlainTextEdit(m_textPage);
     m_text->setObjectName(QStringLiteral("transcription"));
     m_text->setReadOnly(true);
-    m_text->setFixedHeight(100);
+    // Up to 100 high; a little less while the panel's notice line takes room.
+    m_text->setMinimumHeight(80);
+    m_text->setMaximumHeight(100);
     QFont textFont = m_text->font();
     textFont.setPointSize(16);
     m_text->setFont(textFont);
@@ -115,7 +117,8 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_middle->addWidget(m_transcribingPage);
 
     m_meter = new AmplitudeVisualizer(middle);
-    m_meter->setFixedHeight(100);
+    m_meter->setMinimumHeight(80);
+    m_meter->setMaximumHeight(100);
     m_middle->addWidget(m_meter);
     column->addWidget(middle, 1);
 

@@ -6,6 +6,7 @@
 #include "app/dictation/recording_window_state.h"
 #include "app/i18n/current_translations.h"
 #include "app/login/login_page.h"
+#include "app/settings/pages/page_parts.h"
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_page.h"
 #include "app/startup/app_state.h"
@@ -73,34 +74,37 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(QStringLiteral("#body { background: %1; border-radius: 12px; }")
                              .arg(mloTheme().colors.surface.name()));
-    m_body = new QStackedLayout(panel);
-    m_spinnerPage = makeSpinnerPage(panel);
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(0, 0, 0, 0);
+    panelColumn->setSpacing(0);
+    auto *bodyHolder = new QWidget(panel);
+    m_body = new QStackedLayout(bodyHolder);
+    m_spinnerPage = makeSpinnerPage(bodyHolder);
     m_body->addWidget(m_spinnerPage);
-    column->addWidget(panel, 1);
-    m_noTrayNotice = new QLabel(m_framed);
+    panelColumn->addWidget(bodyHolder, 1);
+    // The panel's own notice line, inside the window's size rather than below it.
+    m_noTrayNotice = new QLabel(panel);
     m_noTrayNotice->setObjectName(QStringLiteral("noTrayNotice"));
     m_noTrayNotice->setWordWrap(true);
-    column->addWidget(m_noTrayNotice);
+    m_noTrayNotice->setAlignment(Qt::AlignCenter);
+    m_noTrayNotice->setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 4px; padding: 3px;"
+                                                 " margin: 0 12px 6px 12px; font-size: 10px;"));
+    panelColumn->addWidget(m_noTrayNotice);
+    column->addWidget(panel, 1);
     m_roles->addWidget(m_framed);
 
     RecordingWindowState *state = m_state;
-    auto *settings = new SettingsPage(
-        [state] { platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings")); },
-        [state] { platform::startDetached(state->onLogout(), QStringLiteral("Signing out from the settings")); }, settingsPages(),
-        this);
-    m_settingsPage = settings;
-    m_roles->addWidget(m_settingsPage);
-
     connect(m_settingsButton, &QToolButton::clicked, state, [state] {
         platform::startDetached(state->openSettingsWithConfirmation(), QStringLiteral("Opening the settings"));
     });
-    QPointer<SettingsPage> settingsView(settings);
-    m_state->setSettingsView({[settingsView] { return settingsView && settingsView->navigator().depth() > 0; },
-                              [settingsView] {
-                                  if (settingsView)
-                                      settingsView->navigator().popAll();
+    m_state->setSettingsView({[this] { return m_settingsPage && m_settingsPage->navigator().depth() > 0; },
+                              [this] {
+                                  if (m_settingsPage)
+                                      m_settingsPage->navigator().popAll();
                               }});
     connect(m_state, &RecordingWindowState::changed, this, &RecordingWindow::rebuild);
+    connect(m_state, &RecordingWindowState::failureShown, this,
+            [this](const QString &text) { page_parts::showNotice(this->window(), text, true); });
     rebuild();
     m_state->start();
 }
@@ -121,10 +125,12 @@ void RecordingWindow::rebuild()
 {
     if (m_state->isSettingsOpen()) {
         setRecordingForm(false);
+        setSettingsView(true);
         m_roles->setCurrentWidget(m_settingsPage);
         return;
     }
     m_roles->setCurrentWidget(m_framed);
+    setSettingsView(false);
     m_noTrayNotice->setText(t.noTrayNotice());
     m_noTrayNotice->setVisible(m_state->showsNoTrayNotice());
     const bool loggedIn = AppState::isLoggedIn;
@@ -159,6 +165,29 @@ void RecordingWindow::setLoginPage(bool present)
                                 m_body->parentWidget());
     m_loginPage->setObjectName(QStringLiteral("LoginPage"));
     m_body->addWidget(m_loginPage);
+}
+
+// A new view, with new pages starting on the home page, for every opening.
+void RecordingWindow::setSettingsView(bool present)
+{
+    if (present == !m_settingsPage.isNull())
+        return;
+    if (!present) {
+        m_roles->removeWidget(m_settingsPage);
+        m_settingsPage->hide();
+        m_settingsPage->deleteLater();
+        m_settingsPage = nullptr;
+        return;
+    }
+    RecordingWindowState *state = m_state;
+    m_settingsPage = new SettingsPage(
+        [state] { platform::startDetached(state->closeSettings(), QStringLiteral("Closing the settings")); },
+        [state] { platform::startDetached(state->onLogout(), QStringLiteral("Signing out from the settings")); },
+        settingsPages(), this);
+    // The stack would make the recording window as tall as the settings need;
+    // the controller sizes the window for each role itself.
+    m_settingsPage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_roles->addWidget(m_settingsPage);
 }
 
 void RecordingWindow::setRecordingForm(bool present)

@@ -11,6 +11,7 @@ class QLabel;
 class QStackedLayout;
 class QToolButton;
 class RecordingWindowState;
+class SettingsPage;
 namespace platform {
 class WindowControl;
 }
@@ -40,6 +41,7 @@ private:
     void rebuild();
     void setRecordingForm(bool present);
     void setLoginPage(bool present);
+    void setSettingsView(bool present);
 
     platform::WindowControl *m_window;
     RecordingWindowState *m_state;
@@ -50,6 +52,6 @@ private:
     QWidget *m_spinnerPage;
     QPointer<QWidget> m_loginPage;
     QLabel *m_noTrayNotice;
-    QWidget *m_settingsPage;
+    QPointer<SettingsPage> m_settingsPage;
     QPointer<RecordingForm> m_form;
 };

@@ -667,6 +667,11 @@ void RecordingWindowState::onTrayMenuItemClicked(qint64 id)
         startDetached(tray.setContextMenu(tray.contextMenu()), QStringLiteral("Tray menu reset"));
 }
 
+void RecordingWindowState::showFailure(const QString &text)
+{
+    emit failureShown(text);
+}
+
 QCoro::Task<> RecordingWindowState::refreshModes()
 {
     co_await RecordingFormState::refreshModes();

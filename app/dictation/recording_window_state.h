@@ -70,6 +70,7 @@ public:
     QCoro::Task<> showLoginWindow() override;
     QCoro::Task<> openSettings() override;
     QCoro::Task<> refreshModes() override;
+    void showFailure(const QString &text) override;
     QCoro::Task<> openSettingsWithConfirmation();
     QCoro::Task<> closeSettings();
 
@@ -101,6 +102,8 @@ public:
 
 signals:
     void changed();
+    // A failure the screen shows over whatever it shows.
+    void failureShown(const QString &text);
 
 private:
     QCoro::Task<> checkLoginStatus();

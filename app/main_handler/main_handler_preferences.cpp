@@ -12,19 +12,36 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 
+#include <functional>
+
 namespace {
 
-// Rows whose only failure answer is false after the console line.
-QCoro::Task<platform::Value> storeBool(platform::Value arguments, QString argumentKey, QString preference,
-                                       QString failurePrefix)
+// Every read row: what `read` answers; after a failure, the console line and
+// the row's fallback.
+QCoro::Task<platform::Value> readRow(std::function<QCoro::Task<platform::Value>()> read, platform::Value fallback,
+                                     QString failurePrefix)
+{
+    try {
+        auto reading = read();
+        co_return co_await reading;
+    } catch (...) {
+        handler_arguments::logFailure(failurePrefix);
+    }
+    co_return fallback;
+}
+
+// Every write row: false when the arguments lack `argumentKey`; otherwise its
+// value goes to `write`: true once written, false after a failure and its
+// console line.
+QCoro::Task<platform::Value> writeRow(platform::Value arguments, QString argumentKey, QString failurePrefix,
+                                      std::function<QCoro::Task<>(platform::Value value)> write)
 {
     const std::optional<platform::ValueMap> map = handler_arguments::mapWithKey(arguments, argumentKey);
     if (!map)
         co_return false;
     try {
-        const bool value = channel_values::toBool(map->value(argumentKey), argumentKey);
-        auto store = platform::Preferences::instance().setBool(preference, value);
-        co_await store;
+        auto writing = write(map->value(argumentKey));
+        co_await writing;
     } catch (...) {
         handler_arguments::logFailure(failurePrefix);
         co_return false;
@@ -34,14 +51,40 @@ QCoro::Task<platform::Value> storeBool(platform::Value arguments, QString argume
 
 QCoro::Task<platform::Value> readBool(prefkeys::BoolKey key, QString failurePrefix)
 {
-    try {
-        auto read = platform::Preferences::instance().getBool(key.key());
-        const std::optional<bool> stored = co_await read;
-        co_return stored.value_or(key.defaultValue);
-    } catch (...) {
-        handler_arguments::logFailure(failurePrefix);
-    }
-    co_return key.defaultValue;
+    auto row = readRow(
+        [key]() -> QCoro::Task<platform::Value> {
+            auto read = platform::Preferences::instance().getBool(key.key());
+            const std::optional<bool> stored = co_await read;
+            co_return stored.value_or(key.defaultValue);
+        },
+        key.defaultValue, std::move(failurePrefix));
+    co_return co_await row;
+}
+
+// A text preference; absent: the key's default, or null when it has none.
+QCoro::Task<platform::Value> readText(prefkeys::StringKey key, QString failurePrefix)
+{
+    const platform::Value fallback = key.defaultValue ? platform::Value(key.defaultText()) : platform::Value();
+    auto row = readRow(
+        [key, fallback]() -> QCoro::Task<platform::Value> {
+            auto read = platform::Preferences::instance().getString(key.key());
+            const std::optional<QString> stored = co_await read;
+            co_return stored ? platform::Value(*stored) : fallback;
+        },
+        fallback, std::move(failurePrefix));
+    co_return co_await row;
+}
+
+QCoro::Task<platform::Value> storeBool(platform::Value arguments, QString argumentKey, QString preference,
+                                       QString failurePrefix)
+{
+    auto row = writeRow(std::move(arguments), argumentKey, std::move(failurePrefix),
+                        [argumentKey, preference](platform::Value value) -> QCoro::Task<> {
+                            const bool enabled = channel_values::toBool(value, argumentKey);
+                            auto store = platform::Preferences::instance().setBool(preference, enabled);
+                            co_await store;
+                        });
+    co_return co_await row;
 }
 
 std::optional<QString> languageCode(const platform::Value &value)
@@ -55,13 +98,13 @@ std::optional<QString> languageCode(const platform::Value &value)
 
 QCoro::Task<platform::Value> MainHandler::getAutoStartSetting(platform::Value)
 {
-    try {
-        auto enabled = m_autostart.isEnabled();
-        co_return co_await enabled;
-    } catch (...) {
-        handler_arguments::logFailure(QStringLiteral("Error getting auto-start setting: "));
-    }
-    co_return false;
+    auto row = readRow(
+        [this]() -> QCoro::Task<platform::Value> {
+            auto enabled = m_autostart.isEnabled();
+            co_return co_await enabled;
+        },
+        false, QStringLiteral("Error getting auto-start setting: "));
+    co_return co_await row;
 }
 
 QCoro::Task<platform::Value> MainHandler::setAutoStartSetting(platform::Value arguments)
@@ -158,61 +201,41 @@ QCoro::Task<platform::Value> MainHandler::setLanguage(platform::Value arguments)
 
 QCoro::Task<platform::Value> MainHandler::getLanguagePreference(platform::Value)
 {
-    try {
-        auto read = platform::Preferences::instance().getString(prefkeys::appLanguage.key());
-        const std::optional<QString> stored = co_await read;
-        co_return stored ? platform::Value(*stored) : platform::Value();
-    } catch (...) {
-        handler_arguments::logFailure(QStringLiteral("Error getting language preference: "));
-    }
-    co_return platform::Value();
+    auto row = readText(prefkeys::appLanguage, QStringLiteral("Error getting language preference: "));
+    co_return co_await row;
 }
 
 // Waits for the save, unlike the language switch: a choice that was not stored
 // must not be answered as saved.
 QCoro::Task<platform::Value> MainHandler::setLanguagePreference(platform::Value arguments)
 {
-    const std::optional<platform::ValueMap> map = handler_arguments::mapWithKey(arguments, QStringLiteral("language"));
-    if (!map)
-        co_return false;
-    try {
-        auto save = locale::saveSelectedLocale(languageCode(map->value(QStringLiteral("language"))));
-        co_await save;
-    } catch (...) {
-        handler_arguments::logFailure(QStringLiteral("Error setting language preference: "));
-        co_return false;
-    }
-    co_return true;
+    auto row = writeRow(std::move(arguments), QStringLiteral("language"),
+                        QStringLiteral("Error setting language preference: "),
+                        [](platform::Value value) -> QCoro::Task<> {
+                            auto save = locale::saveSelectedLocale(languageCode(value));
+                            co_await save;
+                        });
+    co_return co_await row;
 }
 
 QCoro::Task<platform::Value> MainHandler::getRecordingWindowCloseBehavior(platform::Value)
 {
-    const prefkeys::StringKey key = prefkeys::recordingWindowCloseBehavior;
-    try {
-        auto read = platform::Preferences::instance().getString(key.key());
-        const std::optional<QString> stored = co_await read;
-        co_return stored.value_or(key.defaultText());
-    } catch (...) {
-        handler_arguments::logFailure(QStringLiteral("Error getting recording window close behavior: "));
-    }
-    co_return key.defaultText();
+    auto row = readText(prefkeys::recordingWindowCloseBehavior,
+                        QStringLiteral("Error getting recording window close behavior: "));
+    co_return co_await row;
 }
 
 QCoro::Task<platform::Value> MainHandler::setRecordingWindowCloseBehavior(platform::Value arguments)
 {
-    const std::optional<platform::ValueMap> map = handler_arguments::mapWithKey(arguments, QStringLiteral("behavior"));
-    if (!map)
-        co_return false;
-    try {
-        const QString behavior =
-            channel_values::toText(map->value(QStringLiteral("behavior")), QStringLiteral("behavior"));
-        auto store = platform::Preferences::instance().setString(prefkeys::recordingWindowCloseBehavior.key(), behavior);
-        co_await store;
-    } catch (...) {
-        handler_arguments::logFailure(QStringLiteral("Error setting recording window close behavior: "));
-        co_return false;
-    }
-    co_return true;
+    auto row = writeRow(std::move(arguments), QStringLiteral("behavior"),
+                        QStringLiteral("Error setting recording window close behavior: "),
+                        [](platform::Value value) -> QCoro::Task<> {
+                            const QString behavior = channel_values::toText(value, QStringLiteral("behavior"));
+                            auto store = platform::Preferences::instance().setString(
+                                prefkeys::recordingWindowCloseBehavior.key(), behavior);
+                            co_await store;
+                        });
+    co_return co_await row;
 }
 
 QCoro::Task<platform::Value> MainHandler::getAutoMaximizeVolume(platform::Value)

@@ -3,8 +3,10 @@
 #include "app/i18n/current_translations.h"
 #include "app/i18n/locale_settings.h"
 #include "app/settings/home_page_state.h"
+#include "app/settings/pages/hotkey_presets.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_config_manager.h"
+#include "app/ui/widgets/usage_instructions_card.h"
 #include "platform/detached.h"
 
 #include <QLabel>
@@ -12,29 +14,24 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+namespace {
+// The card's place in the column: after the title and its gap.
+constexpr int cardIndex = 2;
+}
+
 HomePage::HomePage(QWidget *parent)
     : QWidget(parent), m_state(new HomePageState(RemoteConfigManager::instance(), this)),
-      m_layers(new QStackedLayout(this)), m_title(page_parts::title(this)), m_steps(new QLabel(this))
+      m_layers(new QStackedLayout(this)), m_title(page_parts::title(this))
 {
     setObjectName(QStringLiteral("HomePage"));
     m_layers->addWidget(page_parts::spinner(this));
 
-    QVBoxLayout *layout = nullptr;
-    QScrollArea *scroll = page_parts::scrollColumn(this, &layout);
-    QWidget *column = scroll->widget();
-    layout->setSpacing(0);
-    layout->addWidget(m_title);
-    layout->addSpacing(12);
-    auto *card = new QFrame(column);
-    card->setObjectName(QStringLiteral("usageInstructionsCard"));
-    card->setFrameShape(QFrame::StyledPanel);
-    auto *cardLayout = new QVBoxLayout(card);
-    m_steps->setParent(card);
-    m_steps->setWordWrap(true);
-    m_steps->setTextFormat(Qt::RichText);
-    cardLayout->addWidget(m_steps);
-    layout->addWidget(card);
-    layout->addStretch();
+    QScrollArea *scroll = page_parts::scrollColumn(this, &m_column);
+    m_column->setSpacing(0);
+    m_title->setParent(scroll->widget());
+    m_column->addWidget(m_title);
+    m_column->addSpacing(12);
+    m_column->addStretch();
     m_layers->addWidget(scroll);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::redraw);
@@ -43,17 +40,15 @@ HomePage::HomePage(QWidget *parent)
     redraw();
 }
 
+// The card has no state: a new one follows the language and the preset.
 void HomePage::redraw()
 {
     m_layers->setCurrentIndex(m_state->isLoading() ? 0 : 1);
     if (m_state->isLoading())
         return;
     m_title->setText(t.home.title());
-    const QString keys = m_state->currentHotkeyPreset().displayName.toHtmlEscaped();
-    const QStringList steps{t.home.step1().toHtmlEscaped(),
-                            t.home.step2().toHtmlEscaped() + QStringLiteral(" <b>%1</b>").arg(keys),
-                            t.home.step3().toHtmlEscaped(),
-                            t.home.step4().toHtmlEscaped() + QStringLiteral(" <b>%1</b>").arg(keys),
-                            t.home.step5().toHtmlEscaped()};
-    m_steps->setText(QStringLiteral("<ol><li>%1</li></ol>").arg(steps.join(QStringLiteral("</li><li>"))));
+    delete m_card;
+    m_card = new UsageInstructionsCard(hotkey_presets::presetOf(m_state->currentHotkeyPreset()),
+                                       m_title->parentWidget());
+    m_column->insertWidget(cardIndex, m_card);
 }

@@ -5,6 +5,8 @@
 class HomePageState;
 class QLabel;
 class QStackedLayout;
+class QVBoxLayout;
+class UsageInstructionsCard;
 
 // The first page of the settings: the quick start guide for the saved hotkey.
 class HomePage : public QWidget
@@ -15,12 +17,14 @@ public:
     explicit HomePage(QWidget *parent = nullptr);
 
     HomePageState &state() const { return *m_state; }
+    UsageInstructionsCard *card() const { return m_card; }
 
 private:
     void redraw();
 
     HomePageState *m_state;
     QStackedLayout *m_layers;
+    QVBoxLayout *m_column = nullptr;
     QLabel *m_title;
-    QLabel *m_steps;
+    UsageInstructionsCard *m_card = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QString;
+
 // What the tray's commands ask of the recording window's controller.
 class TrayCommands
 {
@@ -16,4 +18,6 @@ public:
     virtual QCoro::Task<> showLoginWindow() = 0;
     // Lets the recording form, when it is shown, reload its modes.
     virtual QCoro::Task<> refreshModes() = 0;
+    // Tells the user that a command failed, with the failure's text.
+    virtual void showFailure(const QString &text) = 0;
 };

@@ -306,10 +306,20 @@ QCoro::Task<> trayMenuHandle(TrayMenuItem item, TrayCommands &controller)
         co_await open;
     } else if (key == QLatin1String("log_in_out")) {
         if (AppState::isLoggedIn) {
-            auto logout = AppState::performLogout([&controller] {
-                platform::startDetached(finishLogout(controller), QStringLiteral("Sign-out from the tray"));
-            });
-            co_await logout;
+            // The user is signed out even when the stored sign-in stays behind; they learn of it.
+            QString failure;
+            try {
+                auto logout = AppState::performLogout([&controller] {
+                    platform::startDetached(finishLogout(controller), QStringLiteral("Sign-out from the tray"));
+                });
+                co_await logout;
+            } catch (const Exception &error) {
+                failure = error.message();
+            }
+            if (!failure.isEmpty()) {
+                debugLog(QStringLiteral("Error logging out: ") + failure);
+                controller.showFailure(failure);
+            }
         } else {
             auto show = controller.showLoginWindow();
             co_await show;

@@ -41,7 +41,9 @@ public:
     {
         calls.append(QStringLiteral("loadHotkeyPreset"));
         throwIfFailing();
-        co_return savedPreset;
+        // A copy: `co_return` of a member would move it out of the fake.
+        const QString preset = savedPreset;
+        co_return preset;
     }
     QCoro::Task<> saveHotkeyPreset(QString preset) override
     {
@@ -57,7 +59,8 @@ public:
         calls.append(channel + QLatin1Char(' ') + method + QLatin1Char(' ')
                      + arguments.toMap().value(QStringLiteral("policy")).toString());
         throwIfFailing();
-        co_return hostAnswer;
+        const platform::Value answer = hostAnswer;
+        co_return answer;
     }
 
 private:

@@ -66,6 +66,7 @@ ScreenScene::~ScreenScene()
     VolumeController::setInstance(nullptr);
     RecordingFormState::setTranscriber(nullptr);
     host_channels::setMainMessenger(nullptr);
+    platform::MultiWindow::setInstance(nullptr);
     setServiceClock(nullptr);
 }
 
@@ -73,7 +74,9 @@ bool ScreenScene::start()
 {
     runTask(LocaleSettings::instance().setLocale(m_locale));
     setServiceClock(&m_clock);
-    host_channels::setMainMessenger(&m_messenger);
+    m_multiWindow.setMainEngine(&m_engine);
+    platform::MultiWindow::setInstance(&m_multiWindow);
+    host_channels::setMainMessenger(m_engine.messenger());
     m_host.answers[QStringLiteral("isEditableElementFocused")] = false;
     m_capture.devices = {{0, QStringLiteral("Test Mic")}};
     VolumeController::setInstance(std::make_unique<VolumeController>(nullptr, std::make_unique<SilentVolume>()));

@@ -6,7 +6,9 @@
 #include "fakes/fake_audio_capture.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_host_channels.h"
+#include "platform/engine.h"
 #include "platform/method_channel.h"
+#include "platform/multi_window.h"
 
 #include <QCoro/QCoroTask>
 #include <QPixmap>
@@ -36,7 +38,7 @@ public:
     fakes::FakeClock &clock() { return m_clock; }
     fakes::FakeAudioCapture &capture() { return m_capture; }
     fakes::FakeHostChannels &host() { return m_host; }
-    platform::BinaryMessenger &messenger() { return m_messenger; }
+    platform::BinaryMessenger &messenger() { return *m_engine.messenger(); }
     const AppLocale &locale() const { return m_locale; }
 
     // What the next transcription does before it answers: throw, or nothing.
@@ -61,8 +63,10 @@ private:
     QString m_folder;
     AppLocale m_locale;
     fakes::FakeClock m_clock;
-    platform::BinaryMessenger m_messenger;
-    fakes::FakeHostChannels m_host{m_messenger};
+    // The main window's engine, reached by the settings over the inter-window channel.
+    platform::Engine m_engine{platform::MultiWindow::mainWindowId, {}};
+    platform::MultiWindow m_multiWindow{[](platform::Engine &, const QStringList &) {}};
+    fakes::FakeHostChannels m_host{*m_engine.messenger()};
     fakes::FakeAudioCapture m_capture;
     EngineWindow *m_window = nullptr;
     RecordingWindow *m_screen = nullptr;

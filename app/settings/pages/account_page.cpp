@@ -24,6 +24,9 @@
 
 namespace {
 
+// How long the freshly opened delete card takes to scroll into view.
+constexpr int deleteCardScrollMs = 300;
+
 QColor levelColor(account_figures::UsageLevel level)
 {
     switch (level) {
@@ -59,6 +62,10 @@ AccountPage::AccountPage(const SettingsPageContext &context, QWidget *parent)
     layout->addWidget(m_scroll);
     connect(m_state, &AccountPageState::changed, this, &AccountPage::redraw);
     connect(m_state, &AccountPageState::deletingChanged, this, &AccountPage::showDeleting);
+    // The sign-out has already turned the window to the login screen: the
+    // failure is shown over whatever the window shows now.
+    connect(m_state, &AccountPageState::failed, this,
+            [this](const QString &text) { page_parts::showNotice(window(), text, true); });
     platform::startDetached(m_state->loadAccountInfo(), QStringLiteral("Error loading account info: "));
     redraw();
 }
@@ -162,15 +169,27 @@ QWidget *AccountPage::deleteCard()
     header->setObjectName(QStringLiteral("deleteSectionHeader"));
     header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
-    header->setStyleSheet(QStringLiteral("QPushButton { color: #e53935; font-weight: bold; text-align: left; }"));
-    header->setText(QStringLiteral("⚠  ") + t.account.deleteAccount() + (open ? QStringLiteral("   ▲") : QStringLiteral("   ▼")));
+    // The whole row is the button: the warning and the title at its start, the arrow at its end.
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(4, 4, 4, 4);
+    const auto redLabel = [header](const QString &text) {
+        QLabel *part = textLabel(text, header);
+        part->setWordWrap(false);
+        part->setStyleSheet(QStringLiteral("color: #e53935; font-weight: bold;"));
+        return part;
+    };
+    headerRow->addWidget(redLabel(QStringLiteral("⚠  ") + t.account.deleteAccount()));
+    headerRow->addStretch();
+    headerRow->addWidget(redLabel(open ? QStringLiteral("▲") : QStringLiteral("▼")));
+    header->setMinimumHeight(headerRow->sizeHint().height());
     connect(header, &QPushButton::clicked, this, [this] {
         const bool opening = !m_state->isDeleteSectionExpanded();
         m_state->toggleDeleteSection();
         if (opening) {
+            // After the next frame, once the opened card has its size.
             QTimer::singleShot(0, this, [this] {
                 if (m_deleteCard)
-                    m_scroll->ensureWidgetVisible(m_deleteCard);
+                    page_parts::scrollIntoView(m_scroll, m_deleteCard, deleteCardScrollMs);
             });
         }
     });

@@ -2,6 +2,7 @@
 
 #include "app/settings/settings_page_context.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class AccountPageState;
@@ -34,6 +35,6 @@ private:
     AccountPageState *m_state;
     QScrollArea *m_scroll;
     QVBoxLayout *m_column;
-    QWidget *m_deleteCard = nullptr;
+    QPointer<QWidget> m_deleteCard;
     QDialog *m_progress = nullptr;
 };

@@ -82,8 +82,17 @@ QCoro::Task<> AccountPageState::redrawAfterPause(int generation)
 
 QCoro::Task<> AccountPageState::logout(std::function<void()> onLogout)
 {
-    auto signOut = AppState::performLogout(std::move(onLogout));
-    co_await signOut;
+    QPointer<AccountPageState> self(this);
+    QString failure;
+    try {
+        auto signOut = AppState::performLogout(std::move(onLogout));
+        co_await signOut;
+    } catch (const Exception &error) {
+        failure = error.message();
+        platform::debugLog(QStringLiteral("Error logging out: ") + failure);
+    }
+    if (self && !failure.isEmpty())
+        emit failed(failure);
 }
 
 QCoro::Task<> AccountPageState::deleteAccount()

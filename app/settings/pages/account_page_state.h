@@ -34,6 +34,8 @@ public:
 
     QCoro::Task<> loadAccountInfo();
     QCoro::Task<> refreshAccountInfo();
+    // Signs out; a stored sign-in that could not be removed is announced by
+    // `failed` after the user was signed out all the same.
     QCoro::Task<> logout(std::function<void()> onLogout);
     // Deletes the account at the back-end and ends the process; a failure is
     // only logged and leaves the page as it was.
@@ -44,6 +46,7 @@ signals:
     // The deletion is running (true) or failed (false): the page shows or
     // closes its progress dialog.
     void deletingChanged(bool deleting);
+    void failed(const QString &text);
 
 private:
     // Redraws once the refresh pause is over, unless a newer refresh began.

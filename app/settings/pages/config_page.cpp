@@ -4,9 +4,11 @@
 #include "app/settings/pages/audio_settings_widget.h"
 #include "app/settings/pages/config_page_state.h"
 #include "app/settings/pages/hotkey_config_page.h"
+#include "app/settings/pages/hotkey_presets.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_config_manager.h"
 #include "app/settings/settings_navigator.h"
+#include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "platform/detached.h"
 
 #include <QCheckBox>
@@ -14,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -48,7 +49,7 @@ void selectData(QComboBox *menu, const QVariant &data)
 ConfigPage::ConfigPage(const SettingsPageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_state(new ConfigPageState(RemoteConfigManager::instance(), this)),
       m_layers(new QStackedLayout(this)), m_autoStart(new QCheckBox(this)), m_language(new QComboBox(this)),
-      m_hotkey(new QPushButton(this)), m_closeBehavior(new QComboBox(this)), m_unloadTimeout(new QComboBox(this))
+      m_hotkeyRow(nullptr), m_closeBehavior(new QComboBox(this)), m_unloadTimeout(new QComboBox(this))
 {
     setObjectName(QStringLiteral("ConfigPage"));
     m_layers->addWidget(page_parts::spinner(this));
@@ -69,17 +70,10 @@ ConfigPage::ConfigPage(const SettingsPageContext &context, QWidget *parent)
     for (const ConfigPageState::LanguageEntry &entry : ConfigPageState::languageEntries())
         m_language->addItem(entry.label, entry.code ? QVariant(*entry.code) : QVariant());
     addSetting(settings, card, t.appLanguage(), t.selectAppLanguage(), m_language);
-    m_hotkey->setObjectName(QStringLiteral("hotkeyCaps"));
-    m_hotkey->setCursor(Qt::PointingHandCursor);
-    m_hotkey->setMinimumHeight(32);
-    m_hotkey->setStyleSheet(QStringLiteral("QPushButton { font-size: 12pt; font-weight: bold; padding: 4px 12px; "
-                                           "border: 1px solid #bdbdbd; border-bottom-width: 3px; border-radius: 6px; "
-                                           "background: #fafafa; }"));
     auto *hotkeyRow = new QWidget(card);
-    auto *hotkeyLayout = new QHBoxLayout(hotkeyRow);
-    hotkeyLayout->setContentsMargins(0, 0, 0, 0);
-    hotkeyLayout->addStretch();
-    hotkeyLayout->addWidget(m_hotkey);
+    m_hotkeyRow = new QHBoxLayout(hotkeyRow);
+    m_hotkeyRow->setContentsMargins(0, 0, 0, 0);
+    m_hotkeyRow->addStretch();
     addSetting(settings, card, t.hotkey(), t.selectHotkey(), hotkeyRow);
     m_closeBehavior->setObjectName(QStringLiteral("closeBehaviorMenu"));
     for (const ConfigPageState::CloseBehaviorEntry &entry : ConfigPageState::closeBehaviorEntries())
@@ -109,7 +103,6 @@ ConfigPage::ConfigPage(const SettingsPageContext &context, QWidget *parent)
             QStringLiteral("Error setting language: "));
         redraw();
     });
-    connect(m_hotkey, &QPushButton::clicked, this, &ConfigPage::openHotkeyPage);
     connect(m_closeBehavior, &QComboBox::activated, this, [this](int index) {
         const auto behavior = RecordingWindowCloseBehavior(m_closeBehavior->itemData(index).toInt());
         platform::startDetached(m_state->setCloseBehavior(behavior), QStringLiteral("Error setting window behavior: "));
@@ -132,7 +125,14 @@ void ConfigPage::redraw()
     const QSignalBlocker blockAutoStart(m_autoStart);
     m_autoStart->setChecked(config.autoStartEnabled);
     selectData(m_language, config.languagePreference ? QVariant(*config.languagePreference) : QVariant());
-    m_hotkey->setText(m_state->currentHotkeyPreset().displayName);
+    const HotkeyPreset preset = hotkey_presets::presetOf(m_state->currentHotkeyPreset());
+    if (!m_hotkey || m_hotkey->labels() != HotkeyDisplay::keyLabels(HotkeyDisplay::presetText(preset))) {
+        delete m_hotkey;
+        m_hotkey = HotkeyDisplay::fromPreset(preset, 12, 32, true, [this] { openHotkeyPage(); },
+                                             m_hotkeyRow->parentWidget());
+        m_hotkey->setObjectName(QStringLiteral("hotkeyCaps"));
+        m_hotkeyRow->addWidget(m_hotkey);
+    }
     selectData(m_closeBehavior, int(config.recordingWindowCloseBehavior));
     selectData(m_unloadTimeout, m_state->selectedUnloadTimeout());
 }

@@ -5,9 +5,10 @@
 #include <QWidget>
 
 class ConfigPageState;
+class HotkeyDisplay;
 class QCheckBox;
 class QComboBox;
-class QPushButton;
+class QHBoxLayout;
 class QStackedLayout;
 
 // The "Configuration" page: launch at login, interface language, hotkey, the
@@ -20,6 +21,7 @@ public:
     explicit ConfigPage(const SettingsPageContext &context, QWidget *parent = nullptr);
 
     ConfigPageState &state() const { return *m_state; }
+    HotkeyDisplay *hotkeyCaps() const { return m_hotkey; }
 
 private:
     void redraw();
@@ -30,7 +32,8 @@ private:
     QStackedLayout *m_layers;
     QCheckBox *m_autoStart;
     QComboBox *m_language;
-    QPushButton *m_hotkey;
+    QHBoxLayout *m_hotkeyRow;
+    HotkeyDisplay *m_hotkey = nullptr;
     QComboBox *m_closeBehavior;
     QComboBox *m_unloadTimeout;
 };

@@ -2,6 +2,7 @@
 
 #include "app/i18n/current_translations.h"
 #include "app/settings/pages/hotkey_config_page_state.h"
+#include "app/settings/pages/hotkey_presets.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/settings_navigator.h"
 #include "app/ui/widgets/keyboard/keyboard_visualizer.h"
@@ -42,7 +43,7 @@ HotkeyConfigPage::HotkeyConfigPage(SettingsNavigator *navigator, QWidget *parent
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     for (const HotkeyPresetEntry &entry : m_state->presets()) {
-        auto *chip = new QPushButton(entry.displayName, left);
+        auto *chip = new QPushButton(hotkey_presets::keysLabel(entry), left);
         chip->setObjectName(entry.preset);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);

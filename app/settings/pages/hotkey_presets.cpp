@@ -1,5 +1,7 @@
 #include "app/settings/pages/hotkey_presets.h"
 
+#include "app/ui/widgets/keyboard/hotkey_display.h"
+
 namespace hotkey_presets {
 
 HotkeyPresetEntry entryOrFallback(const QList<HotkeyPresetEntry> &available, const std::optional<QString> &wanted)
@@ -11,6 +13,16 @@ HotkeyPresetEntry entryOrFallback(const QList<HotkeyPresetEntry> &available, con
         }
     }
     return {fallbackPreset, QString()};
+}
+
+HotkeyPreset presetOf(const HotkeyPresetEntry &entry)
+{
+    return constants::hotkeyPresetFromName(entry.preset).value_or(constants::defaultHotkeyPreset);
+}
+
+QString keysLabel(const HotkeyPresetEntry &entry)
+{
+    return HotkeyDisplay::presetText(presetOf(entry));
 }
 
 }

@@ -1,10 +1,13 @@
 #include "app/settings/pages/page_parts.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,6 +84,36 @@ QFrame *card(QWidget *parent, QVBoxLayout **layout)
     return frame;
 }
 
+namespace {
+
+void placeNotice(QLabel *notice, const QWidget *page)
+{
+    notice->setFixedWidth(qMax(qMin(page->width() - 32, 560), 200));
+    notice->adjustSize();
+    notice->move((page->width() - notice->width()) / 2, page->height() - notice->height() - 16);
+}
+
+// Keeps a notice at the foot of its page when the page changes size, as the
+// main window does when it turns from the settings to the login screen.
+class NoticePlacement final : public QObject
+{
+public:
+    explicit NoticePlacement(QLabel *notice) : QObject(notice), m_notice(notice) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            placeNotice(m_notice, static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    QLabel *m_notice;
+};
+
+}
+
 void showNotice(QWidget *page, const QString &text, bool failure, int milliseconds)
 {
     showNotice(page, text, failure ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32"), milliseconds);
@@ -93,20 +126,39 @@ void showNotice(QWidget *page, const QString &text, const QString &background, i
     notice->setWordWrap(true);
     notice->setStyleSheet(
         QStringLiteral("background: %1; color: white; padding: 10px; border-radius: 6px;").arg(background));
-    const int width = qMin(page->width() - 32, 560);
-    notice->setFixedWidth(qMax(width, 200));
-    notice->adjustSize();
-    notice->move((page->width() - notice->width()) / 2, page->height() - notice->height() - 16);
+    placeNotice(notice, page);
+    page->installEventFilter(new NoticePlacement(notice));
     notice->show();
     notice->raise();
     QTimer::singleShot(milliseconds, notice, &QObject::deleteLater);
 }
 
+QPropertyAnimation *scrollIntoView(QScrollArea *scroll, QWidget *target, int milliseconds)
+{
+    // The content may have just been rebuilt: lay it out before measuring.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int top = target->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    auto *animation = new QPropertyAnimation(bar, "value", scroll);
+    animation->setObjectName(QStringLiteral("scrollIntoView"));
+    animation->setDuration(milliseconds);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation->setEasingCurve(easeInOut);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(qBound(bar->minimum(), top, bar->maximum()));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
+}
+
 void clear(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Hidden at once: until it is deleted it must not be drawn over the new content.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *inner = item->layout())
             delete inner;
         delete item;

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFrame;
+class QPropertyAnimation;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -21,10 +22,14 @@ QLabel *heading(QWidget *parent);
 QLabel *hint(QWidget *parent);
 // A white, rounded card; its layout is answered through `layout`.
 QFrame *card(QWidget *parent, QVBoxLayout **layout);
-// A short notice at the foot of `page`, gone after `milliseconds`.
+// A short notice at the foot of `page`, gone after `milliseconds`; it stays at
+// the foot while `page` is resized.
 void showNotice(QWidget *page, const QString &text, bool failure, int milliseconds = 4000);
 // The same in a colour of the caller's, e.g. orange for a warning.
 void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds = 4000);
+// Scrolls `scroll` so that `target` (inside it) starts at the top, as far as
+// the content allows, in `milliseconds` with an ease-in-out curve.
+QPropertyAnimation *scrollIntoView(QScrollArea *scroll, QWidget *target, int milliseconds);
 // Removes and deletes every item of `layout`.
 void clear(QVBoxLayout *layout);
 

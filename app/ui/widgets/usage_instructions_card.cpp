@@ -122,12 +122,15 @@ QWidget *UsageInstructionsCard::buildModeSwitchingTip()
 
     HotkeyDisplay *caps = buildHotkeyDisplay(tip, 9, 22);
     const RichText sentence = t.home.modeSwitchingTipRich(InlineSpan{caps, caps->labels().join(QLatin1Char('+'))});
-    for (const RichText::Child &child : sentence.children) {
-        if (const auto *text = std::get_if<QString>(&child))
-            row->addWidget(textLabel(*text, 12, QColor::fromRgba(0xFF424242), tip));
-        else
+    // The last text takes the rest of the row, so it wraps only when the row is full.
+    for (qsizetype i = 0; i < sentence.children.size(); ++i) {
+        const RichText::Child &child = sentence.children[i];
+        if (const auto *text = std::get_if<QString>(&child)) {
+            const int stretch = i + 1 == sentence.children.size() ? 1 : 0;
+            row->addWidget(textLabel(*text, 12, QColor::fromRgba(0xFF424242), tip), stretch);
+        } else {
             row->addWidget(std::get<InlineSpan>(child).widget, 0, Qt::AlignVCenter);
+        }
     }
-    row->addStretch(1);
     return tip;
 }

@@ -6,6 +6,8 @@
 #include "app/dictation/recording_window_state.h"
 #include "app/host_channels/window_utils.h"
 #include "app/i18n/current_translations.h"
+#include "app/settings/settings_frame_state.h"
+#include "app/settings/settings_page.h"
 #include "app/ui/window_config.h"
 #include "app/updates/updater.h"
 #include "dictation_fixture.h"
@@ -293,6 +295,30 @@ TEST_F(RecordingWindowTest, SettingsHandOverKeepsTheRecordingPlaceAndAPressBring
     EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("showWindowWithoutFocus")));
     ASSERT_TRUE(form());
     EXPECT_TRUE(form()->isRecording());
+}
+
+// Every opening of the settings makes a new view with new pages, starting on
+// the home page, whatever page was shown when they closed.
+TEST_F(RecordingWindowTest, SettingsOpenAfreshOnTheHomePage)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    runAdvancing(controller().openSettings());
+    QPointer<SettingsPage> first = screen->findChild<SettingsPage *>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(screen->currentBody(), first.data());
+    first->state().select(2);
+
+    runAdvancing(controller().closeSettings());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(screen->findChild<SettingsPage *>(), nullptr);
+
+    runAdvancing(controller().openSettings());
+    auto *second = screen->findChild<SettingsPage *>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->state().selectedIndex(), SettingsFrameState::homeIndex);
+    EXPECT_EQ(screen->currentBody(), second);
 }
 
 TEST_F(RecordingWindowTest, OpeningSettingsDuringARecordingDiscardsItOnlyWhenConfirmed)

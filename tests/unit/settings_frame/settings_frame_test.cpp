@@ -6,6 +6,11 @@
 #include "app/settings/settings_page.h"
 #include "app/settings/settings_rail.h"
 #include "app/startup/package_version.h"
+#include "app/hotkey/hotkey_presets.h"
+#include "app/i18n/current_translations.h"
+#include "app/i18n/interface_language.h"
+#include "app/ui/widgets/keyboard/hotkey_display.h"
+#include "app/ui/widgets/usage_instructions_card.h"
 #include "support/main_handler_fixture.h"
 
 #include <QLabel>
@@ -114,5 +119,44 @@ TEST_F(SettingsFrameTest, HomeGuideShowsTheSavedPresetOrFnCtrl)
         runTask(home.loadSettings());
         EXPECT_FALSE(home.isLoading());
         EXPECT_EQ(home.currentHotkeyPreset().preset, row.shown) << row.saved.toStdString();
+    }
+}
+
+// The guide is the usage card for the saved preset, with caps that name the
+// keys as a Linux user presses them after steps 2 and 4, also once the
+// interface has turned German.
+TEST_F(SettingsFrameTest, HomeGuideIsTheUsageCardWithTheSavedKeysInEveryLanguage)
+{
+    main.mainWindow.presets.clear();
+    for (const HotkeyConfig &config : constants::availableHotkeyPresets())
+        main.mainWindow.presets.append({constants::hotkeyPresetName(config.preset), config.hotkeyDisplayName});
+    struct Case
+    {
+        QString saved;
+        HotkeyPreset shown;
+        QStringList caps;
+    };
+    const Case cases[] = {{"ctrlOption", HotkeyPreset::ctrlOption, {"Ctrl", "Alt"}},
+                          {"fnEscape", HotkeyPreset::fnEscape, {"Super", "Esc"}},
+                          {"retiredPreset", HotkeyPreset::fnCtrl, {"Super", "Ctrl"}}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.saved.toStdString());
+        main.mainWindow.savedPreset = row.saved;
+        HomePage page;
+        runTask(page.state().loadSettings());
+        for (const QString language : {"en", "de"}) {
+            runTask(locale::setLanguage(language));
+            ASSERT_NE(page.card(), nullptr);
+            EXPECT_EQ(page.card()->preset(), row.shown);
+            for (const auto &[step, text] : {std::pair{"step2", t.home.step2()}, std::pair{"step4", t.home.step4()}}) {
+                const QWidget *stepRow = page.card()->findChild<QWidget *>(QString::fromLatin1(step));
+                ASSERT_NE(stepRow, nullptr);
+                EXPECT_EQ(stepRow->findChild<QLabel *>(QStringLiteral("stepText"))->text(), text);
+                const auto *caps = stepRow->findChild<HotkeyDisplay *>();
+                ASSERT_NE(caps, nullptr) << step << " " << language.toStdString();
+                EXPECT_EQ(caps->labels(), row.caps);
+            }
+        }
+        runTask(locale::setLanguage(QStringLiteral("en")));
     }
 }

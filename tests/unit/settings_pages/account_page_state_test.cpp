@@ -49,6 +49,38 @@ TEST_F(AccountPageStateTest, FailedDeletionKeepsEverythingAndDoesNotExit)
     AppState::isLoggedIn = false;
 }
 
+// Signing out from the page with the keyring locked: the user is signed out
+// all the same, the window is told so, and the page says what stayed stored.
+// The handler answers the page that nobody is signed in.
+TEST_F(AccountPageStateTest, SignOutSaysWhenTheStoredSignInStaysBehind)
+{
+    testsupport::MainHandlerFixture main;
+    server.on("POST", QStringLiteral("/api/v1/auth/user/refresh_token_revoke/"), fakes::ScriptedResponse::json(200, "{}"));
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);
+        AppState::isLoggedIn = true;
+        runTask(state.loadAccountInfo());
+        ASSERT_TRUE(state.isSignedIn());
+        keyring->setLocked(locked);
+        QSignalSpy failures(&state, &AccountPageState::failed);
+        int signedOut = 0;
+
+        runTask(state.logout([&] { ++signedOut; }));
+        runTask(state.loadAccountInfo());
+        EXPECT_FALSE(state.isSignedIn());
+        keyring->setLocked(false);
+
+        EXPECT_EQ(signedOut, 1);
+        EXPECT_FALSE(AppState::isLoggedIn);
+        ASSERT_EQ(failures.size(), locked ? 1 : 0);
+        if (locked) {
+            const QString text = failures.first().first().toString();
+            EXPECT_TRUE(text.startsWith("The stored sign-in could not be removed: ")) << text.toStdString();
+        }
+    }
+}
+
 TEST_F(AccountPageStateTest, DeleteCardOpensAndCloses)
 {
     EXPECT_FALSE(state.isDeleteSectionExpanded());

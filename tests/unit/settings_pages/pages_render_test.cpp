@@ -7,6 +7,7 @@
 #include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_page.h"
+#include "app/ui/widgets/keyboard/keyboard_visualizer.h"
 #include "support/coro.h"
 #include "support/main_handler_fixture.h"
 
@@ -103,18 +104,23 @@ protected:
 
 }
 
-TEST_P(PagesRenderTest, EveryPageFitsAtTheSettingsSize)
+TEST_P(PagesRenderTest, EveryPageFitsAtTheSettingsSizeAndTheNarrowRail)
 {
-    const QList<QPair<int, QString>> pages{{3, QStringLiteral("settings_configuration")},
+    const QList<QPair<int, QString>> pages{{0, QStringLiteral("settings_home")},
+                                           {3, QStringLiteral("settings_configuration")},
                                            {4, QStringLiteral("settings_account")},
                                            {5, QStringLiteral("settings_information")}};
-    for (const auto &[index, name] : pages) {
-        view.state().select(index);
-        settle();
-        if (index == 4)
-            showSignedInAccount();
-        EXPECT_EQ(cutOffTexts(view.currentPage()), QStringList()) << name.toStdString();
-        saveScreen(&view, name + QLatin1Char('-') + QLatin1String(GetParam()));
+    // The settings size, and just below the width that shows the rail's labels.
+    for (const int width : {900, 720}) {
+        view.resize(width, 700);
+        for (const auto &[index, name] : pages) {
+            view.state().select(index);
+            settle();
+            if (index == 4)
+                showSignedInAccount();
+            EXPECT_EQ(cutOffTexts(view.currentPage()), QStringList()) << name.toStdString() << " at " << width;
+            saveScreen(&view, name + QLatin1Char('-') + QString::number(width) + QLatin1Char('-') + QLatin1String(GetParam()));
+        }
     }
 }
 
@@ -125,6 +131,22 @@ TEST_P(PagesRenderTest, HotkeyPageFits)
     settle();
     EXPECT_EQ(cutOffTexts(hotkeyPage), QStringList());
     saveScreen(&view, QStringLiteral("settings_hotkey-") + QLatin1String(GetParam()));
+    view.navigator().pop();
+    runTask(std::move(pushed));
+}
+
+// Just below the width that shows the rail's labels, the keyboard picture
+// shrinks to stay whole inside the page.
+TEST_P(PagesRenderTest, HotkeyPageKeepsTheKeyboardWholeInANarrowWindow)
+{
+    view.resize(720, 700);
+    auto *hotkeyPage = new HotkeyConfigPage(&view.navigator());
+    auto pushed = view.navigator().push(hotkeyPage);
+    settle();
+    const auto *keyboard = hotkeyPage->findChild<KeyboardVisualizer *>();
+    ASSERT_NE(keyboard, nullptr);
+    const QRect area(keyboard->mapTo(hotkeyPage, QPoint()), keyboard->size());
+    EXPECT_TRUE(hotkeyPage->rect().contains(area)) << area.x() << "," << area.width() << " in " << hotkeyPage->width();
     view.navigator().pop();
     runTask(std::move(pushed));
 }

@@ -19,6 +19,7 @@
 #include "support/test_modes.h"
 
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QGuiApplication>
 
 namespace {
@@ -37,6 +38,7 @@ public:
     QCoro::Task<> onLogout() override { return record("onLogout"); }
     QCoro::Task<> showLoginWindow() override { return record("showLoginWindow"); }
     QCoro::Task<> refreshModes() override { return record("refreshModes"); }
+    void showFailure(const QString &text) override { calls.append("showFailure " + text); }
 
     QStringList calls;
 
@@ -335,4 +337,24 @@ TEST_F(TrayMenuTest, SigningOutFromTheTray)
     EXPECT_EQ(commands.calls, QStringList{"onLogout"});
     EXPECT_EQ(tray->itemByKey("log_in_out")->label, "Log In");
     EXPECT_EQ(server.requests("POST", QStringLiteral("/api/v1/auth/user/refresh_token_revoke/")).size(), 1);
+}
+
+// A locked keyring keeps the stored sign-in: the user is signed out all the
+// same and is told what stayed behind.
+TEST_F(TrayMenuTest, SigningOutWithALockedKeyringSaysTheSignInStayedStored)
+{
+    server.on("POST", QStringLiteral("/api/v1/auth/user/refresh_token_revoke/"), ScriptedResponse::json(200, "{}"));
+    signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 30 * 86400);
+    AppState::isLoggedIn = true;
+    build();
+    keyring->setLocked(true);
+    handle("log_in_out");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray->itemByKey("log_in_out")->label == "Log In"; }, 10000));
+    keyring->setLocked(false);
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_TRUE(commands.calls.contains("onLogout"));
+    const QStringList failures = commands.calls.filter(QRegularExpression("^showFailure "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith("showFailure The stored sign-in could not be removed: "))
+        << failures.first().toStdString();
 }

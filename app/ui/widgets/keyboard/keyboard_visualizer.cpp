@@ -13,7 +13,8 @@ KeyboardVisualizer::KeyboardVisualizer(QWidget *parent, HotkeyPreset preset)
     m_progress->setFixedWidth(120);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_progress, 0, Qt::AlignCenter);
-    setMinimumSize(drawingWidth, drawingHeight);
+    // Drawn at its own size where there is room, smaller in a narrow window.
+    setMinimumSize(drawingWidth / 2, drawingHeight / 2);
 
     m_state.loadResources();
     showState();
@@ -51,6 +52,8 @@ void KeyboardVisualizer::paintEvent(QPaintEvent *)
     if (m_progress->isVisible() || !m_renderer->isValid())
         return;
     QPainter painter(this);
-    const QRectF area((width() - drawingWidth) / 2.0, (height() - drawingHeight) / 2.0, drawingWidth, drawingHeight);
+    const double scale = qMin(1.0, qMin(double(width()) / drawingWidth, double(height()) / drawingHeight));
+    const QSizeF size(drawingWidth * scale, drawingHeight * scale);
+    const QRectF area((width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(), size.height());
     m_renderer->render(&painter, area);
 }

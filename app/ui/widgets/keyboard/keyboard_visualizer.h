@@ -22,6 +22,7 @@ public:
     // By stored name ("fnCtrl"); a name that matches no preset shows fnCtrl.
     void setPreset(const QString &presetName);
     const KeyboardVisualizerBaseState &state() const { return m_state; }
+    QSize sizeHint() const override { return {drawingWidth, drawingHeight}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
