@@ -1,7 +1,12 @@
 #pragma once
 
+#include "app/audio/audio_capture.h"
+#include "app/audio/input_device_manager.h"
+#include "app/audio/level_stream.h"
+#include "app/audio/recording_service.h"
 #include "app/main_handler/main_handler.h"
 #include "app/main_handler/main_window_access.h"
+#include "fakes/fake_audio_capture.h"
 #include "fakes/fake_autostart.h"
 #include "fakes/fake_main_window_access.h"
 #include "platform/engine.h"
@@ -27,10 +32,16 @@ public:
         platform::MultiWindow::setInstance(&facility);
         handler.install(*mainEngine.messenger());
         MainWindowAccess::setInstance(&mainWindow);
+        // Rows that list or pick devices must never open the real sound server.
+        AudioCapture::setInstance(std::make_unique<fakes::FakeAudioCapture>());
     }
 
     ~MainHandlerFixture()
     {
+        // Shared services made during the test hold the fake capture: they go with it.
+        RecordingService::setInstance(nullptr);
+        InputDeviceManager::setInstance(nullptr);
+        AudioCapture::setInstance(nullptr);
         MainWindowAccess::setInstance(nullptr);
         platform::MultiWindow::setInstance(nullptr);
     }
