@@ -70,23 +70,22 @@ void shootSetup(ScreenScene &scene)
     settleFrames();
     scene.save(window->grab(), QStringLiteral("onboarding-setup-hotkey-works"));
 
-    // The host refuses a combination: the notice, and the old one kept.
-    scene.host().failing.append(QStringLiteral("startListening"));
-    clickShown(step, QStringLiteral("preset_ctrlOption"));
-    settleFrames();
-    scene.save(window->grab(), QStringLiteral("onboarding-setup-hotkey-refused"));
-    scene.host().failing.removeAll(QStringLiteral("startListening"));
-    clickShown(step, QStringLiteral("preset_fnShift"));
-    scene.host().press(QStringLiteral("onShortPress"));
-    settle();
-
     clickShown(step, QStringLiteral("next"));
     for (const char *code : {"language_de", "language_fr", "language_uk"})
         clickShown(step, QString::fromLatin1(code));
     settleFrames();
     scene.save(window->grab(), QStringLiteral("onboarding-setup-languages"));
+
+    // Back on the hotkey, the host refuses another combination: the notice,
+    // and the old one kept.
+    clickShown(step, QStringLiteral("back"));
+    scene.host().failing.append(QStringLiteral("startListening"));
+    clickShown(step, QStringLiteral("preset_ctrlOption"));
+    settleFrames();
+    scene.save(window->grab(), QStringLiteral("onboarding-setup-hotkey-refused"));
+    scene.host().failing.removeAll(QStringLiteral("startListening"));
     window.reset();
     settle();
     // The areas after this one show the hotkey the scene started with.
-    runTask(HotkeyStorage::saveHotkeyPreset(HotkeyPreset::fnCtrl));
+    runTask(HotkeyStorage::saveHotkeyPreset(constants::defaultHotkeyPreset));
 }

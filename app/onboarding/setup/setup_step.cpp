@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -43,6 +44,25 @@ QColor outline()
 {
     return QColor::fromRgba(0xFF79747E);
 }
+
+// The microphone list; a style sheet takes the arrow away, so it draws its own.
+class DeviceList : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(step_look::secondaryText(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF middle(width() - 18, height() / 2.0);
+        const QPointF arrow[] = {middle + QPointF(-5, -2.5), middle + QPointF(0, 2.5), middle + QPointF(5, -2.5)};
+        painter.drawPolyline(arrow, 3);
+    }
+};
 
 // A widget holding a column without margins or gaps, answered through `layout`.
 QWidget *columnWidget(QWidget *parent, QVBoxLayout **layout)
@@ -230,11 +250,13 @@ QWidget *SetupStep::buildAudioDeviceSelector(QWidget *parent)
     QWidget *selector = columnWidget(parent, &column);
     column->addWidget(step_look::text(t.onboarding.audioInputDevice(), 16, selector, step_look::Weight::semibold));
     column->addSpacing(12);
-    auto *devices = new QComboBox(selector);
+    auto *devices = new DeviceList(selector);
     devices->setObjectName(QStringLiteral("devices"));
     devices->setPlaceholderText(t.audio.auto_());
     devices->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid %1; border-radius: 8px; padding: 8px 12px;"
-                                          " font-size: 14px; background: %2; color: %3; }")
+                                          " font-size: 14px; background: %2; color: %3; }"
+                                          " QComboBox::drop-down { border: none; width: 32px; }"
+                                          " QComboBox::down-arrow { image: none; }")
                                .arg(c.primary.name(), c.surface.name(), c.onSurface.name(QColor::HexArgb)));
     const std::optional<QString> shown = m_state->shownDeviceId();
     for (const SetupStepState::DeviceEntry &entry : m_state->deviceEntries()) {
@@ -303,7 +325,11 @@ QWidget *SetupStep::buildLanguageSelector(QWidget *parent)
     list->setWidgetResizable(true);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
+                                       " QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 2px 4px 0; }"
+                                       " QScrollBar::handle:vertical { background: #40000000; border-radius: 3px; min-height: 24px; }"
+                                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     auto *chips = new QWidget(list);
     auto *flow = new FlowLayout(6, 6, chips);
     flow->setContentsMargins(12, 12, 12, 12);
@@ -425,6 +451,7 @@ QWidget *SetupStep::buildLanguageVisual(QWidget *parent)
                                       20, picture, step_look::Weight::bold);
     heading->setObjectName(QStringLiteral("selectedHeading"));
     heading->setAlignment(Qt::AlignHCenter);
+    heading->setWordWrap(false);
     column->addWidget(heading);
     column->addSpacing(8);
     for (const QString &code : selected) {

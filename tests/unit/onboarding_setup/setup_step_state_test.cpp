@@ -295,3 +295,24 @@ TEST_F(SetupTest, LanguageChoiceKeepsOneToFourInTheOrderChosen)
     EXPECT_EQ(LanguageSelection::displayName("nl"), "Dutch");
     EXPECT_EQ(LanguageSelection::displayName("xx"), "xx");
 }
+
+TEST_F(SetupTest, GoingAwayStopsOnlyTheListenerTheStepStarted)
+{
+    auto state = makeState();
+    runTask(state->nextStage());
+    settle();
+    ASSERT_TRUE(listener.isListening());
+    state.reset();
+    EXPECT_FALSE(listener.isListening());
+
+    // The next step has installed its own actions before this one is deleted.
+    state = makeState();
+    runTask(state->nextStage());
+    settle();
+    press();
+    runTask(state->nextStage());
+    ASSERT_EQ(state->stage(), SetupStage::languages);
+    ASSERT_TRUE(runTask(listener.startListening([] {})));
+    state.reset();
+    EXPECT_TRUE(listener.isListening());
+}

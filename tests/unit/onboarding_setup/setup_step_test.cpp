@@ -1,6 +1,10 @@
+#include "app/onboarding/onboarding_page.h"
+#include "app/onboarding/onboarding_page_state.h"
 #include "app/onboarding/setup/setup_step.h"
 #include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "app/ui/widgets/keyboard/keyboard_visualizer.h"
+#include "fakes/fake_host_window_channels.h"
+#include "fakes/fake_window_control.h"
 #include "setup_fixture.h"
 #include "support/coro.h"
 #include "support/shown_child.h"
@@ -142,4 +146,29 @@ TEST_F(SetupStepTest, TheLanguagesStageSummarisesTheChoiceAndNamesTheLimit)
 
     click("next");
     EXPECT_EQ(nexts, 1);
+}
+
+TEST_F(SetupStepTest, TheOnboardingShowsItFourthAndItsFirstBackReturnsToPermissions)
+{
+    fakes::FakeHostWindowChannels windowChannels;
+    fakes::FakeWindowControl window;
+    InputDeviceManager::setInstance(std::make_unique<InputDeviceManager>(capture));
+    RecordingService::setInstance(std::make_unique<RecordingService>(capture, *volume, clock));
+    {
+        OnboardingPage page(new OnboardingPageState([] {}, &window, true, []() -> QCoro::Task<bool> { co_return true; }));
+        for (int i = 0; i < 3; ++i)
+            page.state()->nextStep();
+        auto *step = qobject_cast<SetupStep *>(page.currentStepWidget());
+        ASSERT_NE(step, nullptr);
+        settle();
+        EXPECT_TRUE(step->state()->isListening());
+        testsupport::shownChild<QPushButton>(step, QStringLiteral("back"))->click();
+        settle();
+        EXPECT_EQ(page.state()->currentStep(), 2);
+        EXPECT_FALSE(RecordingService::instance().isRecording());
+        EXPECT_TRUE(recordingsOnDisk().isEmpty());
+    }
+    settle();
+    RecordingService::setInstance(nullptr);
+    InputDeviceManager::setInstance(nullptr);
 }
