@@ -56,7 +56,9 @@ int main(int argc, char *argv[])
                                                        platform::Clock::system());
     QObject::connect(&platform::DeepLinks::instance(), &platform::DeepLinks::reopenRequested, &panel,
                      &host::MainPanel::reopen);
-    window->show();
+    // Not shown here: the screen that fills the window shows it once it knows
+    // what it shows. A window shown empty at launch takes a close click that
+    // the first-run set-up then undoes by showing it again.
 
     const int status = QApplication::exec();
     plugins.reset();

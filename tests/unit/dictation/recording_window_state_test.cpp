@@ -144,6 +144,8 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
         std::optional<int> refreshStatus;
         bool lockKeyringBeforeRefresh;
         bool signedIn;
+        // The host leaves the window hidden until the screen knows what it shows.
+        bool hiddenAtStart = false;
     };
     const Case cases[] = {
         {"no tokens", std::nullopt, std::nullopt, false, false},
@@ -151,6 +153,8 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
         {"refreshed", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, false, true},
         {"refresh refused", std::pair<qint64, qint64>{-10, 86400 * 30}, 401, false, false},
         {"keyring locked during refresh", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, true, true},
+        {"no tokens, hidden", std::nullopt, std::nullopt, false, false, true},
+        {"valid access token, hidden", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +166,10 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
         if (c.refreshStatus)
             answerRefresh(*c.refreshStatus);
         keyring->setLocked(c.lockKeyringBeforeRefresh);
-        window.showWithoutFocus();
+        if (c.hiddenAtStart)
+            window.hide();
+        else
+            window.showWithoutFocus();
         startScreen(c.lockKeyringBeforeRefresh ? 5s : 0s);
         keyring->setLocked(false);
         EXPECT_FALSE(controller().isCheckingLogin());
