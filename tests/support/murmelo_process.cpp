@@ -8,8 +8,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 namespace e2e {
 namespace {
@@ -23,6 +28,12 @@ bool run(const QString &program, const QStringList &arguments, QByteArray *outpu
     if (output)
         *output = process.readAllStandardOutput();
     return ok;
+}
+
+// The same hue, well saturated and bright: styles shade a button's background.
+bool near(const QColor &pixel, const QColor &colour)
+{
+    return std::abs(pixel.hsvHue() - colour.hsvHue()) <= 8 && pixel.hsvSaturation() >= 128 && pixel.value() >= 160;
 }
 
 }
@@ -50,6 +61,19 @@ MurmeloProcess::~MurmeloProcess()
 QString MurmeloProcess::defaultProgram()
 {
     return QStringLiteral(MURMELO_BINARY_DIR "/bin/Murmelo");
+}
+
+QString MurmeloProcess::programWithServiceAddresses()
+{
+    return QStringLiteral(MURMELO_BINARY_DIR "/bin/murmelo_e2e");
+}
+
+QProcessEnvironment MurmeloProcess::serviceAddresses(const QString &backendUrl, const QString &cloudUrl)
+{
+    QProcessEnvironment addresses;
+    addresses.insert(QStringLiteral("MURMELO_E2E_BACKEND_URL"), backendUrl);
+    addresses.insert(QStringLiteral("MURMELO_E2E_CLOUD_URL"), cloudUrl);
+    return addresses;
 }
 
 bool MurmeloProcess::start()
@@ -82,12 +106,40 @@ bool MurmeloProcess::startRecordingWithHotkey()
         20000);
 }
 
-bool MurmeloProcess::hasVisibleWindow() const
+QStringList MurmeloProcess::visibleWindows() const
 {
     QByteArray windows;
     run(QStringLiteral("xdotool"),
         {"search", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name", "."}, &windows);
-    return !windows.trimmed().isEmpty();
+    return QString::fromUtf8(windows).split('\n', Qt::SkipEmptyParts);
+}
+
+bool MurmeloProcess::hasVisibleWindow() const
+{
+    return !visibleWindows().isEmpty();
+}
+
+std::pair<QString, QPoint> MurmeloProcess::placeShowing(const QColor &colour) const
+{
+    for (const QString &window : visibleWindows()) {
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+        QRect area;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixelColor(x, y), colour))
+                    area |= QRect(x, y, 1, 1);
+        if (!area.isEmpty())
+            return {window, area.center()};
+    }
+    return {};
+}
+
+bool MurmeloProcess::clickWhatShows(const QColor &colour)
+{
+    const auto [window, point] = placeShowing(colour);
+    return !window.isEmpty()
+        && run(QStringLiteral("xdotool"), {"mousemove", "--window", window, QString::number(point.x()),
+                                           QString::number(point.y()), "click", "1"});
 }
 
 TargetField::TargetField()

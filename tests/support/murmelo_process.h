@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QPoint>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // What the end-to-end tests need around the real program: a profile it starts
 // signed in with, the program itself driven by xdotool, a text field of another
@@ -22,6 +25,10 @@ public:
     ~MurmeloProcess();
 
     static QString defaultProgram();
+    // Murmelo built from the same libraries and start-up code, but taking the
+    // back-end and cloud addresses from `serviceAddresses`.
+    static QString programWithServiceAddresses();
+    static QProcessEnvironment serviceAddresses(const QString &backendUrl, const QString &cloudUrl);
 
     // Starts it and waits until its hotkey listener runs.
     bool start();
@@ -31,9 +38,17 @@ public:
     bool startRecordingWithHotkey();
     bool waitForOutput(const QByteArray &line, int timeoutMs = 30000);
     bool hasVisibleWindow() const;
+    // Whether a window of it shows `colour` (a button's background, say, in
+    // any shade), and a click in the middle of what shows it, as the user clicks.
+    bool shows(const QColor &colour) const { return !placeShowing(colour).first.isEmpty(); }
+    bool clickWhatShows(const QColor &colour);
     QString output() const { return QString::fromUtf8(m_output); }
 
 private:
+    QStringList visibleWindows() const;
+    // The window and the point in it; no window when none shows the colour.
+    std::pair<QString, QPoint> placeShowing(const QColor &colour) const;
+
     QProcess m_process;
     QString m_program;
     QByteArray m_output;

@@ -24,6 +24,19 @@
 namespace {
 
 const QString spoken = QStringLiteral("hello from the road");
+// The Retry button's background.
+const QColor retryOrange(0xFF, 0x98, 0x00);
+
+// The spoken text lands in the field, the paste's keys are all released, and
+// the recording and its 16-bit copy are gone.
+void expectPastedAndRecordingDeleted(const e2e::TargetField &field, e2e::MurmeloProcess &murmelo)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == spoken; }, 30000))
+        << "field: " << field.text().toStdString() << "\n" << murmelo.output().toStdString();
+    ASSERT_TRUE(murmelo.waitForOutput("murmelo.debug: pasted"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return e2e::recordingFiles().isEmpty(); }, 10000))
+        << e2e::recordingFiles().join(' ').toStdString();
+}
 
 class DictationRoadTest : public ::testing::Test
 {
@@ -73,14 +86,9 @@ TEST_F(DictationRoadTest, SpeechIsTranscribedPastedAndItsRecordingDeleted)
     ASSERT_TRUE(murmelo.startRecordingWithHotkey());
     e2e::speak(spoken);
     murmelo.pressHotkey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == spoken; }, 30000))
-        << "field: " << field.text().toStdString() << "\n" << murmelo.output().toStdString();
+    expectPastedAndRecordingDeleted(field, murmelo);
     ASSERT_EQ(server.requests().size(), 1);
-    const fakes::RecordedRequest &request = server.requests().first();
-    EXPECT_EQ(request.header("Authorization"), "Bearer sk-e2e");
-    // The recording and its 16-bit copy go once the text is pasted.
-    EXPECT_TRUE(QTest::qWaitFor([] { return e2e::recordingFiles().isEmpty(); }, 10000))
-        << e2e::recordingFiles().join(' ').toStdString();
+    EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer sk-e2e");
 }
 
 TEST_F(DictationRoadTest, SilenceSendsNothingPastesNothingAndDeletesTheRecording)
@@ -94,4 +102,91 @@ TEST_F(DictationRoadTest, SilenceSendsNothingPastesNothingAndDeletesTheRecording
     EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
     // The window stays with its message rather than vanishing.
     EXPECT_TRUE(murmelo.hasVisibleWindow());
+}
+
+namespace {
+
+// The signed-in user's cloud transcription, with the back-end and the cloud
+// service faked on 127.0.0.1.
+class CloudDictationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
+        e2e::seedSignedInProfile();
+        Mode mode = ModeStorage::defaultMode();
+        mode.id = QStringLiteral("e2e-cloud");
+        mode.name = QStringLiteral("Cloud");
+        mode.transcriptionMode = QStringLiteral("cloud");
+        runTask(ModeStorage::saveMode(mode));
+        runTask(ActiveModeManager::setActiveMode(mode));
+        services.on("GET", QStringLiteral("/api/v1/auth/user"),
+                    fakes::ScriptedResponse::json(200, R"({"email":"e2e@example.com","available_credits":100})"));
+        services.on("POST", refreshPath, fakes::ScriptedResponse::json(200, R"({"access_token":"e2e-fresh","expires_in":3600})"));
+        field.focusField();
+    }
+
+    // Speaks one sentence between two presses of the hotkey.
+    void dictate()
+    {
+        ASSERT_TRUE(murmelo.start()) << murmelo.output().toStdString();
+        ASSERT_TRUE(murmelo.startRecordingWithHotkey()) << murmelo.output().toStdString();
+        e2e::speak(spoken);
+        murmelo.pressHotkey();
+    }
+
+    QList<fakes::RecordedRequest> requestsTo(const QString &path) const
+    {
+        QList<fakes::RecordedRequest> matching;
+        for (const fakes::RecordedRequest &request : services.requests())
+            if (request.path == path)
+                matching.append(request);
+        return matching;
+    }
+
+    const QString transcribePath = QStringLiteral("/api/v1/ai/transcribe/");
+    const QString refreshPath = QStringLiteral("/api/v1/auth/user/access_token_refresh/");
+    fakes::FakeHttpServer services;
+    e2e::TargetField field;
+    e2e::MurmeloProcess murmelo{e2e::MurmeloProcess::programWithServiceAddresses(),
+                                e2e::MurmeloProcess::serviceAddresses(services.baseUrl(), services.baseUrl())};
+};
+
+}
+
+TEST_F(CloudDictationTest, AnExpiredAccessTokenIsRefreshedAndTheRequestSentOnceMore)
+{
+    services.onSequence("POST", transcribePath,
+                        {fakes::ScriptedResponse::json(401, R"({"detail":"expired"})"),
+                         fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})")});
+    dictate();
+    expectPastedAndRecordingDeleted(field, murmelo);
+    const QList<fakes::RecordedRequest> sent = requestsTo(transcribePath);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer e2e-access");
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer e2e-fresh");
+    const QList<fakes::RecordedRequest> refreshes = requestsTo(refreshPath);
+    ASSERT_EQ(refreshes.size(), 1);
+    EXPECT_TRUE(refreshes[0].body.contains("e2e-refresh"));
+}
+
+TEST_F(CloudDictationTest, AStormOf503sOffersRetryKeepsTheRecordingAndTheRetrySucceeds)
+{
+    // The client tries four times before it gives up on a busy service.
+    const auto busy = fakes::ScriptedResponse::json(503, R"({"detail":"busy"})");
+    services.onSequence("POST", transcribePath,
+                        {busy, busy, busy, busy, fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})")});
+    dictate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(transcribePath).size() == 4; }, 30000))
+        << murmelo.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(retryOrange); }, 10000))
+        << "no Retry button\n" << murmelo.output().toStdString();
+    // The recording and its 16-bit copy stay for the retry.
+    QTest::qWait(500);
+    EXPECT_EQ(e2e::recordingFiles().size(), 2) << e2e::recordingFiles().join(' ').toStdString();
+    ASSERT_TRUE(murmelo.clickWhatShows(retryOrange));
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+    expectPastedAndRecordingDeleted(field, murmelo);
+    EXPECT_EQ(requestsTo(transcribePath).size(), 5);
 }
