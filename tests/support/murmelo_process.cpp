@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 
 namespace e2e {
@@ -33,7 +34,8 @@ bool run(const QString &program, const QStringList &arguments, QByteArray *outpu
 // The same hue, well saturated and bright: styles shade a button's background.
 bool near(const QColor &pixel, const QColor &colour)
 {
-    return std::abs(pixel.hsvHue() - colour.hsvHue()) <= 8 && pixel.hsvSaturation() >= 128 && pixel.value() >= 160;
+    const int apart = std::abs(pixel.hsvHue() - colour.hsvHue());
+    return std::min(apart, 360 - apart) <= 8 && pixel.hsvSaturation() >= 128 && pixel.value() >= 160;
 }
 
 }

@@ -24,8 +24,9 @@
 namespace {
 
 const QString spoken = QStringLiteral("hello from the road");
-// The Retry button's background.
+// The Retry button's background, and the red of the error mark and text.
 const QColor retryOrange(0xFF, 0x98, 0x00);
+const QColor errorRed(0xFF, 0x00, 0x00);
 
 // The spoken text lands in the field, the paste's keys are all released, and
 // the recording and its 16-bit copy are gone.
@@ -100,8 +101,9 @@ TEST_F(DictationRoadTest, SilenceSendsNothingPastesNothingAndDeletesTheRecording
         << e2e::recordingFiles().join(' ').toStdString() << "\n" << murmelo.output().toStdString();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
-    // The window stays with its message rather than vanishing.
-    EXPECT_TRUE(murmelo.hasVisibleWindow());
+    // The window stays with its error, and offers no Retry for silence.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(errorRed); }, 10000)) << "no error shown";
+    EXPECT_FALSE(murmelo.shows(retryOrange));
 }
 
 namespace {
