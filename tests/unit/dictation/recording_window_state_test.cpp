@@ -147,14 +147,16 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
         // The host leaves the window hidden until the screen knows what it shows.
         bool hiddenAtStart = false;
     };
+    // The cases without tokens come first: a refresh of an earlier case may
+    // still reach the server after it ended.
     const Case cases[] = {
         {"no tokens", std::nullopt, std::nullopt, false, false},
+        {"no tokens, hidden", std::nullopt, std::nullopt, false, false, true},
         {"valid access token", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true},
+        {"valid access token, hidden", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true, true},
         {"refreshed", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, false, true},
         {"refresh refused", std::pair<qint64, qint64>{-10, 86400 * 30}, 401, false, false},
         {"keyring locked during refresh", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, true, true},
-        {"no tokens, hidden", std::nullopt, std::nullopt, false, false, true},
-        {"valid access token, hidden", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
