@@ -1,7 +1,8 @@
 // The dictation road's own time, with the real recording window, recorder and
 // microphone (the test services' virtual one, fed a tone) and the host's
 // channels answered in-process:
-//  - hotkey press to the first captured audio (goal <= 30 ms);
+//  - hotkey press to the first samples the device hands over, timed where they
+//    arrive (goal <= 30 ms);
 //  - second press to the paste's key-down, less the paste sequence's fixed
 //    100 ms clipboard wait and with an engine that answers at once (goal <= 10 ms).
 // Run under the test services (scripts/test-services): it needs PulseAudio.
@@ -80,6 +81,7 @@ struct Road
     EngineWindow *window = nullptr;
     RecordingWindow *screen = nullptr;
     QProcess tone;
+    QProcess player;
 
     Road()
     {
@@ -116,10 +118,13 @@ struct Road
             *done = true;
         }(update, &stored);
         waitUntil([&] { return stored; });
-        // A steady tone into the virtual microphone, so the first buffer has sound.
-        tone.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("sox -q -n -r 16000 -c 1 -t wav - synth 600 sine 440 "
-                                                          "| paplay -d test_sink")});
+        // A steady tone into the virtual microphone. Played with a short latency:
+        // the test sink otherwise moves audio in blocks of about two seconds, and
+        // the first samples of any recording wait for the next block.
+        tone.setStandardOutputProcess(&player);
+        tone.start(QStringLiteral("sox"), {"-q", "-n", "-r", "16000", "-c", "1", "-t", "wav", "-", "synth", "600",
+                                           "sine", "440"});
+        player.start(QStringLiteral("paplay"), {"--latency-msec=10", "-d", "test_sink"});
 
         window = new EngineWindow;
         screen = new RecordingWindow(platform::WidgetWindowControl::of(window), std::make_unique<NoDialogs>());
@@ -129,8 +134,10 @@ struct Road
 
     ~Road()
     {
-        tone.kill();
-        tone.waitForFinished();
+        for (QProcess *process : {&tone, &player}) {
+            process->kill();
+            process->waitForFinished();
+        }
         delete window;
     }
 
@@ -161,8 +168,9 @@ Road &road()
     return *sharedRoad();
 }
 
-// Press to the first level the microphone reports above silence; the second
-// variant leaves the input volume alone (no volume command before the start).
+// Press to the first samples the device hands to the recorder, timed where they
+// arrive; the second variant leaves the input volume alone (no volume command
+// before the start).
 void BM_PressToFirstAudio(benchmark::State &state)
 {
     Road &r = road();
@@ -173,20 +181,23 @@ void BM_PressToFirstAudio(benchmark::State &state)
         *done = true;
     }(state.range(0) != 0, &stored);
     waitUntil([&] { return stored; });
+    // One recording first: the test sink settles on the tone's short latency.
+    r.press();
+    waitUntil([] { return AudioCapture::instance().firstSamplesTime().has_value(); });
+    r.press();
+    waitUntil([&] { return !r.form().isRecording() && !r.form().isTranscribing(); });
     for (auto _ : state) {
         r.window->hide();
         QCoreApplication::processEvents();
-        const qint64 start = r.clock.nsecsElapsed();
+        const auto start = std::chrono::steady_clock::now();
         r.press();
-        const bool heard = waitUntil([&] {
-            return RecordingService::instance().isRecording() && AudioCapture::instance().levelDb() > -60;
-        });
-        const qint64 end = r.clock.nsecsElapsed();
+        std::optional<std::chrono::steady_clock::time_point> first;
+        const bool heard = waitUntil([&] { return (first = AudioCapture::instance().firstSamplesTime()).has_value(); });
         if (!heard) {
             state.SkipWithError("no audio from the test microphone");
             break;
         }
-        state.SetIterationTime((end - start) / 1e9);
+        state.SetIterationTime(std::chrono::duration<double>(*first - start).count());
         r.press();
         waitUntil([&] { return !r.form().isRecording() && !r.form().isTranscribing(); });
     }

@@ -3,7 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // One capture device as the capture library numbers it.
 struct CaptureDevice
@@ -42,6 +44,9 @@ public:
     virtual bool isRunning() const = 0;
     // The input level since the last reading in dB relative to full scale.
     virtual double levelDb() = 0;
+    // When the running recording's first samples came from the device; nothing
+    // before they came. Taken where they arrive, without a log or a lock.
+    virtual std::optional<std::chrono::steady_clock::time_point> firstSamplesTime() const { return std::nullopt; }
 
 signals:
     // Input devices were added or removed.

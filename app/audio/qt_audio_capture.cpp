@@ -8,9 +8,11 @@
 #include <QAudioSource>
 #include <QFile>
 #include <QIODevice>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -18,6 +20,8 @@ namespace {
 // Eight seconds of audio: enough for a UI thread that is busy for a while.
 constexpr size_t ringCapacity = AudioCapture::sampleRate * 8;
 constexpr double silenceDb = -160.0;
+// How much audio the sound server gathers before it hands it over.
+constexpr qint64 bufferDurationUs = 10000;
 
 QAudioFormat recordingFormat()
 {
@@ -35,10 +39,26 @@ class RingSink final : public QIODevice
 public:
     explicit RingSink(SampleRingBuffer &ring) : m_ring(ring) {}
 
+    bool open(OpenMode mode) override
+    {
+        m_firstWrite.store(noWrite, std::memory_order_relaxed);
+        return QIODevice::open(mode);
+    }
+
+    std::optional<std::chrono::steady_clock::time_point> firstWrite() const
+    {
+        const qint64 ticks = m_firstWrite.load(std::memory_order_acquire);
+        if (ticks == noWrite)
+            return std::nullopt;
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+    }
+
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
+        if (size > 0 && m_firstWrite.load(std::memory_order_relaxed) == noWrite)
+            m_firstWrite.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
         qint64 offset = 0;
         // Complete a sample whose bytes were split across two calls.
         while (m_carried > 0 && m_carried < qint64(sizeof(float)) && offset < size)
@@ -65,7 +85,10 @@ protected:
     }
 
 private:
+    static constexpr qint64 noWrite = std::numeric_limits<qint64>::min();
+
     SampleRingBuffer &m_ring;
+    std::atomic<qint64> m_firstWrite{noWrite};
     char m_carry[sizeof(float)] = {};
     qint64 m_carried = 0;
 };
@@ -82,6 +105,9 @@ public:
     {
         close();
         m_source = std::make_unique<QAudioSource>(device, format);
+        // Qt asks the sound server for blocks of 50 ms by default, and a
+        // dictation's first samples would wait for the first whole block.
+        m_source->setBufferSize(format.bytesForDuration(bufferDurationUs));
         m_sink.open(QIODevice::WriteOnly);
         m_source->start(&m_sink);
         if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
@@ -97,6 +123,8 @@ public:
         });
         return {};
     }
+
+    std::optional<std::chrono::steady_clock::time_point> firstSamplesTime() const { return m_sink.firstWrite(); }
 
     void close()
     {
@@ -210,6 +238,13 @@ void QtAudioCapture::drain()
     }
     if (const uint64_t dropped = m_ring.takeDropped())
         platform::debugLog(QStringLiteral("Recording fell behind, dropped %1 samples").arg(dropped));
+}
+
+std::optional<std::chrono::steady_clock::time_point> QtAudioCapture::firstSamplesTime() const
+{
+    if (!m_file)
+        return std::nullopt;
+    return m_worker->firstSamplesTime();
 }
 
 double QtAudioCapture::levelDb()

@@ -28,6 +28,7 @@ public:
     void stop() override;
     bool isRunning() const override { return m_file.has_value(); }
     double levelDb() override;
+    std::optional<std::chrono::steady_clock::time_point> firstSamplesTime() const override;
 
 private:
     void drain();

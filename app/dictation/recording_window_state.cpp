@@ -232,6 +232,9 @@ QCoro::Task<> RecordingWindowState::checkLoginStatus()
     m_isCheckingLogin = false;
     setLoggedIn(loggedIn);
     hideIfRecordingRole();
+    // The host leaves the window hidden until its screen knows what it shows.
+    if (!loggedIn && m_window && !m_window->isVisible())
+        m_window->show();
     if (loggedIn)
         setCrashReportUser();
 }

@@ -1,45 +1,42 @@
 // The whole road in the real program under the test services: a focused text
-// field of another X client, the hotkey pressed with xdotool, speech played
-// into the virtual microphone, the hotkey again, and the text read back from
-// that field. The engine is an OpenAI-compatible provider of the user's own,
-// served by a recording fake on 127.0.0.1 (the cloud's address is fixed at
-// build time; a provider's address is the user's).
+// field of another X client (this test process), the hotkey pressed with
+// xdotool, speech played into the virtual microphone, the hotkey again, and the
+// text read back from that field. The engine is an OpenAI-compatible provider
+// of the user's own, served by a recording fake on 127.0.0.1 (the cloud's
+// address is fixed at build time; a provider's address is the user's).
 #include "app/account/auth_token_manager.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
+#include "app/startup/package_version.h"
 #include "app/support/preference_keys.h"
 #include "app/transcription/providers/provider_key_storage.h"
 #include "app/transcription/providers/provider_storage.h"
 #include "fakes/fake_http_server.h"
 #include "platform/preferences.h"
 #include "support/coro.h"
+#include "support/murmelo_process.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString binary = QStringLiteral(MURMELO_BINARY_DIR "/bin/Murmelo");
+const QString spoken = QStringLiteral("hello from the road");
+// The Retry button's background, and the red of the error mark and text.
+const QColor retryOrange(0xFF, 0x98, 0x00);
+const QColor errorRed(0xFF, 0x00, 0x00);
 
-// The host's hotkey plug-in names its channel in the program itself.
-bool hostServesHotkeys()
+// The spoken text lands in the field, the paste's keys are all released, and
+// the recording and its 16-bit copy are gone.
+void expectPastedAndRecordingDeleted(const e2e::TargetField &field, e2e::MurmeloProcess &murmelo)
 {
-    QFile program(binary);
-    return program.open(QIODevice::ReadOnly) && program.readAll().contains("global_hotkey_listener");
-}
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;
-    if (output)
-        *output = process.readAllStandardOutput();
-    return ok;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == spoken; }, 30000))
+        << "field: " << field.text().toStdString() << "\n" << murmelo.output().toStdString();
+    ASSERT_TRUE(murmelo.waitForOutput("murmelo.debug: pasted"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return e2e::recordingFiles().isEmpty(); }, 10000))
+        << e2e::recordingFiles().join(' ').toStdString();
 }
 
 class DictationRoadTest : public ::testing::Test
@@ -47,12 +44,8 @@ class DictationRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!hostServesHotkeys())
-            GTEST_SKIP() << "the host does not serve \"global_hotkey_listener\" yet";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
-        // The program reads the same preference file and keyring as this test.
-        platform::Preferences::instance();
-        runTask(platform::Preferences::instance().setBool(prefkeys::onboardingCompleted.key(), true));
+        e2e::seedSignedInProfile();
         Provider provider;
         provider.id = QStringLiteral("e2e-provider");
         provider.name = QStringLiteral("Local fake");
@@ -75,77 +68,127 @@ protected:
         mode.providerModelId = model.id;
         runTask(ModeStorage::saveMode(mode));
         runTask(ActiveModeManager::setActiveMode(mode));
-        AuthTokenManager::TokenUpdate tokens;
-        tokens.accessToken = QStringLiteral("e2e-access");
-        tokens.accessTokenExpiresAt = QDateTime::currentDateTimeUtc().addDays(1);
-        tokens.refreshToken = QStringLiteral("e2e-refresh");
-        tokens.refreshTokenExpiresAt = QDateTime::currentDateTimeUtc().addDays(30);
-        runTask(AuthTokenManager::setTokens(tokens));
 
         server.on("POST", QStringLiteral("/audio/transcriptions"),
                   fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})"));
-        editor.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("road-target"), QStringLiteral("-e"),
-                                               QStringLiteral("sh"), QStringLiteral("-c"),
-                                               QStringLiteral("read line; printf '%s' \"$line\" > ") + typed()});
-        ASSERT_TRUE(editor.waitForStarted(20000));
-        murmelo.setProcessChannelMode(QProcess::ForwardedChannels);
-        murmelo.start(binary);
-        ASSERT_TRUE(murmelo.waitForStarted(20000));
-        QTest::qWait(3000);
-        ASSERT_TRUE(run(QStringLiteral("xdotool"), {"search", "--sync", "--name", "road-target", "windowactivate", "--sync"}));
+        field.focusField();
+        ASSERT_TRUE(murmelo.start());
     }
 
-    void TearDown() override
-    {
-        murmelo.terminate();
-        murmelo.waitForFinished(20000);
-        editor.kill();
-        editor.waitForFinished(20000);
-    }
-
-    QString typed() const { return dir.filePath(QStringLiteral("typed.txt")); }
-
-    // The default preset: Super+Ctrl held briefly.
-    void pressHotkey() { ASSERT_TRUE(run(QStringLiteral("xdotool"), {"key", "super+ctrl"})); }
-
-    void speak(const QString &words)
-    {
-        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-        ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {"-w", wav, words}));
-        ASSERT_TRUE(run(QStringLiteral("paplay"), {"-d", "test_sink", wav}));
-    }
-
-    QTemporaryDir dir;
     fakes::FakeHttpServer server;
-    QProcess editor;
-    QProcess murmelo;
+    e2e::TargetField field;
+    e2e::MurmeloProcess murmelo;
 };
 
 }
 
-// Not passing yet against the real program: no request reaches the provider
-// after the two presses. Run it with --gtest_also_run_disabled_tests.
-TEST_F(DictationRoadTest, DISABLED_SpeechIsTranscribedAndPastedIntoTheFocusedField)
+TEST_F(DictationRoadTest, SpeechIsTranscribedPastedAndItsRecordingDeleted)
 {
-    pressHotkey();
-    QTest::qWait(500);
-    speak(QStringLiteral("hello from the road"));
-    pressHotkey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 30000));
-    ASSERT_TRUE(run(QStringLiteral("xdotool"), {"key", "Return"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(typed()); }, 10000));
-    QFile file(typed());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "hello from the road");
+    ASSERT_TRUE(murmelo.startRecordingWithHotkey());
+    e2e::speak(spoken);
+    murmelo.pressHotkey();
+    expectPastedAndRecordingDeleted(field, murmelo);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer sk-e2e");
 }
 
-// Passes as well when the presses never reach the program; kept off with the
-// test above until that one runs.
-TEST_F(DictationRoadTest, DISABLED_SilenceSendsNothing)
+TEST_F(DictationRoadTest, SilenceSendsNothingPastesNothingAndDeletesTheRecording)
 {
-    pressHotkey();
+    ASSERT_TRUE(murmelo.startRecordingWithHotkey());
     QTest::qWait(1500);
-    pressHotkey();
-    QTest::qWait(3000);
+    murmelo.pressHotkey();
+    EXPECT_TRUE(QTest::qWaitFor([] { return e2e::recordingFiles().isEmpty(); }, 30000))
+        << e2e::recordingFiles().join(' ').toStdString() << "\n" << murmelo.output().toStdString();
     EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+    // The window stays with its error, and offers no Retry for silence.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(errorRed); }, 10000)) << "no error shown";
+    EXPECT_FALSE(murmelo.shows(retryOrange));
+}
+
+namespace {
+
+// The signed-in user's cloud transcription, with the back-end and the cloud
+// service faked on 127.0.0.1.
+class CloudDictationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
+        e2e::seedSignedInProfile();
+        Mode mode = ModeStorage::defaultMode();
+        mode.id = QStringLiteral("e2e-cloud");
+        mode.name = QStringLiteral("Cloud");
+        mode.transcriptionMode = QStringLiteral("cloud");
+        runTask(ModeStorage::saveMode(mode));
+        runTask(ActiveModeManager::setActiveMode(mode));
+        services.on("GET", QStringLiteral("/api/v1/auth/user"),
+                    fakes::ScriptedResponse::json(200, R"({"email":"e2e@example.com","available_credits":100})"));
+        services.on("POST", refreshPath, fakes::ScriptedResponse::json(200, R"({"access_token":"e2e-fresh","expires_in":3600})"));
+        field.focusField();
+    }
+
+    // Speaks one sentence between two presses of the hotkey.
+    void dictate()
+    {
+        ASSERT_TRUE(murmelo.start()) << murmelo.output().toStdString();
+        ASSERT_TRUE(murmelo.startRecordingWithHotkey()) << murmelo.output().toStdString();
+        e2e::speak(spoken);
+        murmelo.pressHotkey();
+    }
+
+    QList<fakes::RecordedRequest> requestsTo(const QString &path) const
+    {
+        QList<fakes::RecordedRequest> matching;
+        for (const fakes::RecordedRequest &request : services.requests())
+            if (request.path == path)
+                matching.append(request);
+        return matching;
+    }
+
+    const QString transcribePath = QStringLiteral("/api/v1/ai/transcribe/");
+    const QString refreshPath = QStringLiteral("/api/v1/auth/user/access_token_refresh/");
+    fakes::FakeHttpServer services;
+    e2e::TargetField field;
+    e2e::MurmeloProcess murmelo{e2e::MurmeloProcess::programWithServiceAddresses(),
+                                e2e::MurmeloProcess::serviceAddresses(services.baseUrl(), services.baseUrl())};
+};
+
+}
+
+TEST_F(CloudDictationTest, AnExpiredAccessTokenIsRefreshedAndTheRequestSentOnceMore)
+{
+    services.onSequence("POST", transcribePath,
+                        {fakes::ScriptedResponse::json(401, R"({"detail":"expired"})"),
+                         fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})")});
+    dictate();
+    expectPastedAndRecordingDeleted(field, murmelo);
+    const QList<fakes::RecordedRequest> sent = requestsTo(transcribePath);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer e2e-access");
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer e2e-fresh");
+    const QList<fakes::RecordedRequest> refreshes = requestsTo(refreshPath);
+    ASSERT_EQ(refreshes.size(), 1);
+    EXPECT_TRUE(refreshes[0].body.contains("e2e-refresh"));
+}
+
+TEST_F(CloudDictationTest, AStormOf503sOffersRetryKeepsTheRecordingAndTheRetrySucceeds)
+{
+    // The client tries four times before it gives up on a busy service.
+    const auto busy = fakes::ScriptedResponse::json(503, R"({"detail":"busy"})");
+    services.onSequence("POST", transcribePath,
+                        {busy, busy, busy, busy, fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})")});
+    dictate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(transcribePath).size() == 4; }, 30000))
+        << murmelo.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(retryOrange); }, 10000))
+        << "no Retry button\n" << murmelo.output().toStdString();
+    // The recording and its 16-bit copy stay for the retry.
+    QTest::qWait(500);
+    EXPECT_EQ(e2e::recordingFiles().size(), 2) << e2e::recordingFiles().join(' ').toStdString();
+    ASSERT_TRUE(murmelo.clickWhatShows(retryOrange));
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+    expectPastedAndRecordingDeleted(field, murmelo);
+    EXPECT_EQ(requestsTo(transcribePath).size(), 5);
 }

@@ -36,10 +36,7 @@ TEST(HostProgram, WithoutAnXServerItSaysSoInOneLineAndFails)
     }
 }
 
-// Off until the first start's page stops racing the close request: with a fresh
-// profile the onboarding window sometimes ignores the window manager's close.
-// Run it with --gtest_also_run_disabled_tests.
-TEST(HostProgram, DISABLED_ASecondStartBringsTheRunningWindowBackAndEnds)
+TEST(HostProgram, ASecondStartBringsTheRunningWindowBackAndEnds)
 {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
     QProcess first;

@@ -19,9 +19,7 @@ QStringList visibleWindowsOf(qint64 pid)
 
 // Murmelo lives in the tray: closing its main window through the window
 // manager leaves it running.
-// Off while the first-run window of a fresh profile ignores the window
-// manager's close now and then. Run it with --gtest_also_run_disabled_tests.
-TEST(MurmeloExecutableTest, DISABLED_KeepsRunningWhenItsWindowIsClosed)
+TEST(MurmeloExecutableTest, KeepsRunningWhenItsWindowIsClosed)
 {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
     QProcess murmelo;

@@ -129,3 +129,26 @@ TEST_F(RecorderTest, RecordingRaisesTheMicrophoneAndPutsItBack)
     EXPECT_EQ(pulsetest::sourceVolumePercent("test_mic"), 55);
     pulsetest::setSourceVolumePercent("test_mic", 100);
 }
+
+TEST_F(RecorderTest, EachRecordingTimesItsFirstSamplesWhereTheyArrive)
+{
+    std::optional<std::chrono::steady_clock::time_point> previous;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(capture.firstSamplesTime().has_value());
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(runTask(service.startRecording(microphone)).has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 10000));
+        const auto first = *capture.firstSamplesTime();
+        EXPECT_GE(first, started);
+        if (previous)
+            EXPECT_GT(first, *previous);
+        // Later samples leave the time of the first alone.
+        QTest::qWait(200);
+        EXPECT_EQ(capture.firstSamplesTime(), first);
+        ASSERT_TRUE(runTask(service.stopRecording()).has_value());
+        runTask(volume.waitUntilIdle());
+        previous = first;
+    }
+    EXPECT_FALSE(capture.firstSamplesTime().has_value());
+}

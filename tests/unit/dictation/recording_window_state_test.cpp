@@ -146,10 +146,16 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
         std::optional<int> refreshStatus;
         bool lockKeyringBeforeRefresh;
         bool signedIn;
+        // The host leaves the window hidden until the screen knows what it shows.
+        bool hiddenAtStart = false;
     };
+    // The cases without tokens come first: a refresh of an earlier case may
+    // still reach the server after it ended.
     const Case cases[] = {
         {"no tokens", std::nullopt, std::nullopt, false, false},
+        {"no tokens, hidden", std::nullopt, std::nullopt, false, false, true},
         {"valid access token", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true},
+        {"valid access token, hidden", std::pair<qint64, qint64>{3600, 86400 * 30}, std::nullopt, false, true, true},
         {"refreshed", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, false, true},
         {"refresh refused", std::pair<qint64, qint64>{-10, 86400 * 30}, 401, false, false},
         {"keyring locked during refresh", std::pair<qint64, qint64>{-10, 86400 * 30}, 200, true, true},
@@ -164,7 +170,10 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
         if (c.refreshStatus)
             answerRefresh(*c.refreshStatus);
         keyring->setLocked(c.lockKeyringBeforeRefresh);
-        window.showWithoutFocus();
+        if (c.hiddenAtStart)
+            window.hide();
+        else
+            window.showWithoutFocus();
         startScreen(c.lockKeyringBeforeRefresh ? 5s : 0s);
         keyring->setLocked(false);
         EXPECT_FALSE(controller().isCheckingLogin());
