@@ -50,8 +50,12 @@ QCoro::Task<> stopAndTranscribe(RecordingFormState &form)
 
 void settle()
 {
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         QCoreApplication::processEvents();
+        // Without an event loop running, widgets left with deleteLater (a
+        // closed settings view) would stay and be found again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 ScreenScene::ScreenScene(QString folder, AppLocale locale) : m_folder(std::move(folder)), m_locale(locale) {}

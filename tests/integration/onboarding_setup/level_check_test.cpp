@@ -57,6 +57,7 @@ TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording(), 5000);
     EXPECT_FALSE(QFileInfo::exists(recording));
     runTask(volume.waitUntilIdle());
-    if (volumeBefore >= 0)
+    if (volumeBefore >= 0) {
         EXPECT_EQ(pulsetest::sourceVolumePercent(QStringLiteral("test_mic")), volumeBefore);
+    }
 }
