@@ -15,9 +15,11 @@
 #include "app/support/preference_keys.h"
 #include "app/support/service_clock.h"
 #include "app/tray/tray_menu.h"
+#include "app/updates/updater.h"
 #include "fakes/fake_audio_capture.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_host_channels.h"
+#include "fakes/fake_http_server.h"
 #include "fakes/fake_key_poster.h"
 #include "fakes/fake_tray.h"
 #include "fakes/fake_window_control.h"
@@ -33,6 +35,26 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+
+class SilentUpdateDialogs final : public UpdateDialogs
+{
+public:
+    void showUpdateAvailable(const AppcastItem &, const QString &) override {}
+    void showUpToDate(const QString &) override {}
+    void showCheckFailed(const QString &) override {}
+};
+
+// The recording window controller's start-up talks to the back-end and the
+// update feed: both are `server`, the network is up and no update is shown.
+inline void serveControllerStartUpFrom(fakes::FakeHttpServer &server, platform::Clock &clock)
+{
+    ApiService::setDefaultBaseUrl(server.baseUrl());
+    TokenRefreshService::setBackendUrl(server.baseUrl());
+    TokenRefreshService::setHostLookup([](QString) -> QCoro::Task<bool> { co_return true; });
+    Updater::setInstance(std::make_unique<Updater>(server.url(QStringLiteral("/appcast.xml")),
+                                                   QStringLiteral("1.0.0"), clock,
+                                                   std::make_unique<SilentUpdateDialogs>()));
+}
 
 // The main window's world for the dictation road: a fresh preference store, the
 // host's channels served by a recording fake, a fake microphone, an in-memory

@@ -36,14 +36,6 @@ public:
     bool answer = true;
 };
 
-class SilentUpdateDialogs final : public UpdateDialogs
-{
-public:
-    void showUpdateAvailable(const AppcastItem &, const QString &) override {}
-    void showUpToDate(const QString &) override {}
-    void showCheckFailed(const QString &) override {}
-};
-
 class RecordingWindowTest : public DictationTest
 {
 protected:
@@ -51,12 +43,7 @@ protected:
     {
         DictationTest::SetUp();
         AppState::isLoggedIn = false;
-        ApiService::setDefaultBaseUrl(server.baseUrl());
-        TokenRefreshService::setBackendUrl(server.baseUrl());
-        TokenRefreshService::setHostLookup([](QString) -> QCoro::Task<bool> { co_return true; });
-        Updater::setInstance(std::make_unique<Updater>(server.url(QStringLiteral("/appcast.xml")),
-                                                       QStringLiteral("1.0.0"), clock,
-                                                       std::make_unique<SilentUpdateDialogs>()));
+        serveControllerStartUpFrom(server, clock);
         host.answers[QStringLiteral("isEditableElementFocused")] = false;
         RecordingFormState::setTranscriber([this](QString wavPath) -> QCoro::Task<TranscriptionResult> {
             transcribed.append(wavPath);

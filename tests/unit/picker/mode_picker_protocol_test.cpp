@@ -33,14 +33,6 @@ public:
     QCoro::Task<bool> confirm(Question) override { co_return true; }
 };
 
-class SilentUpdateDialogs final : public UpdateDialogs
-{
-public:
-    void showUpdateAvailable(const AppcastItem &, const QString &) override {}
-    void showUpToDate(const QString &) override {}
-    void showCheckFailed(const QString &) override {}
-};
-
 // One picker window as the facility made it.
 struct PickerWindow
 {
@@ -56,12 +48,7 @@ protected:
     void SetUp() override
     {
         DictationTest::SetUp();
-        ApiService::setDefaultBaseUrl(server.baseUrl());
-        TokenRefreshService::setBackendUrl(server.baseUrl());
-        TokenRefreshService::setHostLookup([](QString) -> QCoro::Task<bool> { co_return true; });
-        Updater::setInstance(std::make_unique<Updater>(server.url(QStringLiteral("/appcast.xml")),
-                                                       QStringLiteral("1.0.0"), clock,
-                                                       std::make_unique<SilentUpdateDialogs>()));
+        serveControllerStartUpFrom(server, clock);
         host.answers[QStringLiteral("isEditableElementFocused")] = false;
         RecordingFormState::setTranscriber([](QString wavPath) -> QCoro::Task<TranscriptionResult> {
             TranscriptionResult result;
