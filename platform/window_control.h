@@ -52,6 +52,8 @@ public:
     virtual bool isResizable() const = 0;
     virtual void setMaximizable(bool maximizable) = 0;
     virtual void setMinimizable(bool minimizable) = 0;
+    // On every workspace (virtual desktop) rather than the current one only.
+    virtual void setVisibleOnAllWorkspaces(bool visible) = 0;
 
     // While on, a close attempt (close button, window manager, `close`) leaves
     // the window open and only emits `windowClose`.

@@ -1,6 +1,7 @@
 #include "platform/window_control_widget.h"
 
 #include "platform/exception.h"
+#include "platform/workspaces.h"
 
 #include <QCloseEvent>
 #include <QCoro/QCoroTimer>
@@ -146,6 +147,11 @@ void WidgetWindowControl::setMinimizable(bool minimizable)
 {
     m_minimizable = minimizable;
     applyFrame();
+}
+
+void WidgetWindowControl::setVisibleOnAllWorkspaces(bool visible)
+{
+    setOnAllWorkspaces(m_window, visible);
 }
 
 void WidgetWindowControl::close()

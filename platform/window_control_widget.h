@@ -38,6 +38,7 @@ public:
     bool isResizable() const override { return m_resizable; }
     void setMaximizable(bool maximizable) override;
     void setMinimizable(bool minimizable) override;
+    void setVisibleOnAllWorkspaces(bool visible) override;
 
     void setPreventClose(bool preventClose) override { m_preventClose = preventClose; }
     bool isPreventClose() const override { return m_preventClose; }

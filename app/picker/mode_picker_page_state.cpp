@@ -154,6 +154,7 @@ QCoro::Task<> ModePickerPageState::applyShowData(platform::ValueMap data)
     if (!m_window->isVisible() && m_focusReturn)
         m_focusReturn->remember();
     m_window->setSize(QSize(int(std::lround(width)), int(std::lround(height))));
+    m_window->setVisibleOnAllWorkspaces(true);
     m_window->center(platform::CenterOn::DisplayUnderPointer);
     m_window->show();
     m_window->focus();

@@ -85,6 +85,12 @@ void FakeWindowControl::setMinimizable(bool minimizable)
     m_minimizable = minimizable;
 }
 
+void FakeWindowControl::setVisibleOnAllWorkspaces(bool visible)
+{
+    m_calls.append(QStringLiteral("setVisibleOnAllWorkspaces"));
+    m_visibleOnAllWorkspaces = visible;
+}
+
 void FakeWindowControl::setPreventClose(bool preventClose)
 {
     m_calls.append(QStringLiteral("setPreventClose"));

@@ -35,6 +35,8 @@ public:
     bool isResizable() const override { return m_resizable; }
     void setMaximizable(bool maximizable) override;
     void setMinimizable(bool minimizable) override;
+    void setVisibleOnAllWorkspaces(bool visible) override;
+    bool isVisibleOnAllWorkspaces() const { return m_visibleOnAllWorkspaces; }
 
     void setPreventClose(bool preventClose) override;
     bool isPreventClose() const override { return m_preventClose; }
@@ -62,6 +64,7 @@ private:
     bool m_resizable = true;
     bool m_maximizable = true;
     bool m_minimizable = true;
+    bool m_visibleOnAllWorkspaces = false;
     bool m_preventClose = false;
     bool m_readyToShow = false;
 };

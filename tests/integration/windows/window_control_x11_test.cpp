@@ -128,4 +128,39 @@ TEST_F(WindowControlX11Test, ThePrimaryDisplayIsTheTestScreen)
     EXPECT_EQ(display.scaleFactor, 1.0);
 }
 
+
+// What the window manager holds for a window, as `xprop` prints it.
+QString windowProperty(QWidget *window, const char *property)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window->winId()), QString::fromLatin1(property)});
+    if (!xprop.waitForFinished(20000))
+        return {};
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(WindowControlX11Test, AWindowOnAllWorkspacesStaysThereUntilAskedBack)
+{
+    auto window = makeWindow("everywhere");
+    WidgetWindowControl *control = WidgetWindowControl::of(window.get());
+    control->setVisibleOnAllWorkspaces(true);
+    control->showWithoutFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    EXPECT_EQ(windowProperty(window.get(), "_NET_WM_DESKTOP"), "_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+
+    control->setVisibleOnAllWorkspaces(false);
+    settle();
+    EXPECT_EQ(windowProperty(window.get(), "_NET_WM_DESKTOP"), "_NET_WM_DESKTOP(CARDINAL) = 0");
+
+    // Hidden and shown again, as the mode picker is each time.
+    control->hide();
+    settle();
+    control->setVisibleOnAllWorkspaces(true);
+    control->showWithoutFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    EXPECT_EQ(windowProperty(window.get(), "_NET_WM_DESKTOP"), "_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+}
+
 }

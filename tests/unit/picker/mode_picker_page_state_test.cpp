@@ -105,7 +105,9 @@ TEST_F(PickerWindowTest, ShowFillsSizesShowsAndFocusesAndStartsTheLongCountdown)
     EXPECT_EQ(window.size(), QSize(340, 256));
     EXPECT_TRUE(window.isVisible());
     const QStringList steps = window.calls();
-    EXPECT_LT(steps.indexOf("setSize"), steps.indexOf("centerUnderPointer"));
+    EXPECT_LT(steps.indexOf("setSize"), steps.indexOf("setVisibleOnAllWorkspaces"));
+    EXPECT_LT(steps.indexOf("setVisibleOnAllWorkspaces"), steps.indexOf("centerUnderPointer"));
+    EXPECT_TRUE(window.isVisibleOnAllWorkspaces());
     EXPECT_LT(steps.indexOf("centerUnderPointer"), steps.indexOf("show"));
     EXPECT_LT(steps.indexOf("show"), steps.indexOf("focus"));
     EXPECT_TRUE(state.isCountdownRunning());
