@@ -2,6 +2,7 @@
 
 #include "host/linux/x11_display.h"
 #include "host/main_panel.h"
+#include "platform/linux/x11_desktop.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -153,7 +154,7 @@ void X11WindowLevels::apply(QWidget *window)
     sendChange(window, states.above, "_NET_WM_STATE_ABOVE");
     sendChange(window, states.sticky, "_NET_WM_STATE_STICKY");
     sendChange(window, states.skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
-    sendDesktop(window, states.sticky ? allDesktops : currentDesktop());
+    sendDesktop(window, states.sticky ? allDesktops : platform::x11::currentDesktop(m_display->display()));
     XFlush(m_display->display());
 }
 
@@ -170,25 +171,6 @@ void X11WindowLevels::sendDesktop(QWidget *window, unsigned long desktop)
     event.xclient.data.l[0] = long(desktop);
     event.xclient.data.l[1] = 1;
     XSendEvent(display, m_display->rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-}
-
-unsigned long X11WindowLevels::currentDesktop() const
-{
-    Display *display = m_display->display();
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    unsigned long desktop = 0;
-    if (XGetWindowProperty(display, m_display->rootWindow(), XInternAtom(display, "_NET_CURRENT_DESKTOP", False), 0, 1,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            == Success
-        && data && count == 1 && format == 32)
-        desktop = *reinterpret_cast<unsigned long *>(data);
-    if (data)
-        XFree(data);
-    return desktop;
 }
 
 void X11WindowLevels::sendChange(QWidget *window, bool add, const char *first, const char *second)

@@ -50,7 +50,6 @@ private:
     void writeBeforeShow(QWidget *window);
     void sendChange(QWidget *window, bool add, const char *first, const char *second = nullptr);
     void sendDesktop(QWidget *window, unsigned long desktop);
-    unsigned long currentDesktop() const;
     States &statesOf(QWidget *window);
     QWidget *windowNumbered(qint64 windowId) const;
 

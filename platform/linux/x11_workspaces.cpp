@@ -1,16 +1,15 @@
 #include "platform/workspaces.h"
 
+#include "platform/linux/x11_desktop.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform {
-namespace {
 
-constexpr unsigned long allDesktops = 0xFFFFFFFF;
-
-unsigned long currentDesktop(Display *display)
+unsigned long x11::currentDesktop(Display *display)
 {
     Atom type = None;
     int format = 0;
@@ -26,6 +25,10 @@ unsigned long currentDesktop(Display *display)
         XFree(data);
     return desktop;
 }
+
+namespace {
+
+constexpr unsigned long allDesktops = 0xFFFFFFFF;
 
 void sendToWindowManager(Display *display, Window window, const char *message, long first, long second)
 {
@@ -57,7 +60,7 @@ void setOnAllWorkspaces(QWidget *window, bool onAll)
     const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
     const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
     if (window->isVisible()) {
-        sendToWindowManager(display, id, "_NET_WM_DESKTOP", long(onAll ? allDesktops : currentDesktop(display)), 1);
+        sendToWindowManager(display, id, "_NET_WM_DESKTOP", long(onAll ? allDesktops : x11::currentDesktop(display)), 1);
         sendToWindowManager(display, id, "_NET_WM_STATE", onAll ? 1 : 0, long(sticky));
     } else if (onAll) {
         XChangeProperty(display, id, desktop, XA_CARDINAL, 32, PropModeReplace,
