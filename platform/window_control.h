@@ -52,6 +52,13 @@ public:
     virtual bool isResizable() const = 0;
     virtual void setMaximizable(bool maximizable) = 0;
     virtual void setMinimizable(bool minimizable) = 0;
+    // A window of one size: the user can neither resize, maximise nor minimise it.
+    void setFixedFrame()
+    {
+        setMaximizable(false);
+        setMinimizable(false);
+        setResizable(false);
+    }
     // On every workspace (virtual desktop) rather than the current one only.
     virtual void setVisibleOnAllWorkspaces(bool visible) = 0;
 

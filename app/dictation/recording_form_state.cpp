@@ -152,9 +152,7 @@ QCoro::Task<> RecordingFormState::setUpWindow()
     if (!window)
         co_return;
     window->setPreventClose(true);
-    window->setMaximizable(false);
-    window->setMinimizable(false);
-    window->setResizable(false);
+    window->setFixedFrame();
 }
 
 void RecordingFormState::onFirstFrame()

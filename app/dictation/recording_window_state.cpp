@@ -361,9 +361,7 @@ QCoro::Task<> RecordingWindowState::onLogout()
         m_window->setSize(WindowConfig::getLoginSize());
         m_window->center(platform::CenterOn::DisplayUnderPointer);
         m_window->setTitleBarStyle(platform::TitleBarStyle::Hidden);
-        m_window->setMaximizable(false);
-        m_window->setMinimizable(false);
-        m_window->setResizable(false);
+        m_window->setFixedFrame();
     } catch (...) {
         debugLog(QStringLiteral("Error configuring window for logout: ")
                  + currentExceptionText(std::current_exception()));

@@ -75,9 +75,7 @@ QCoro::Task<> LoginPageState::initWindowSettingsAsync()
     if (!window)
         co_return;
     window->setPreventClose(true);
-    window->setMaximizable(false);
-    window->setMinimizable(false);
-    window->setResizable(false);
+    window->setFixedFrame();
 }
 
 QCoro::Task<> LoginPageState::checkOnboardingStatus()

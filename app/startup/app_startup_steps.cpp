@@ -124,9 +124,7 @@ QCoro::Task<> AppStartupSteps::prepareModePickerWindow()
     options.titleBarStyle = platform::TitleBarStyle::Hidden;
     auto ready = control->waitUntilReadyToShow(options);
     co_await ready;
-    control->setMaximizable(false);
-    control->setMinimizable(false);
-    control->setResizable(false);
+    control->setFixedFrame();
 }
 
 void AppStartupSteps::runModePicker(QVariantMap arguments)
