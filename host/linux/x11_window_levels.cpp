@@ -58,8 +58,10 @@ bool X11WindowLevels::showFirstWindowWithoutFocus(WindowPlacement placement)
     QWidget *window = m_panel ? m_panel->window() : nullptr;
     if (!window)
         return false;
+    // The floating overlay never takes the keyboard, not even on a click, so
+    // the paste lands in the application the user works in.
+    m_panel->setAllowFocus(false);
     place(window, placement);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window->show();
     window->raise();
     return true;
@@ -70,6 +72,10 @@ bool X11WindowLevels::placeFirstWindow(WindowPlacement placement)
     QWidget *window = m_panel ? m_panel->window() : nullptr;
     if (!window)
         return false;
+    // Off the floating level the window is an ordinary one (sign-in, first
+    // run) that the user types into. A non-activating panel can take the
+    // keyboard on a click; X has no such middle, so it accepts the focus.
+    m_panel->setAllowFocus(true);
     place(window, placement);
     return true;
 }

@@ -75,10 +75,15 @@ TEST_F(WindowLevelsOnX11, ThePanelFloatsWithoutTakingTheFocusAndHasNoTaskbarEntr
     EXPECT_TRUE(statesSettle([](const QString &s) { return !s.contains("SKIP_TASKBAR"); })) << states().toStdString();
     ASSERT_EQ(app.call("releaseFloating"), platform::Value(true));
     EXPECT_TRUE(statesSettle([](const QString &s) { return !s.contains("ABOVE"); })) << states().toStdString();
+    // Back on the normal level it is a window the user can type into.
+    EXPECT_TRUE(panel.allowFocus());
+    ASSERT_TRUE(x11test::xdotool({"mousemove", "--window", QString::number(window.winId()), "20", "20", "click", "1"}));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 
     // The window manager forgets the states of a hidden window; they come back with it.
     ASSERT_EQ(app.call("setActivationPolicy", ValueMap{{"policy", "accessory"}}), platform::Value(true));
     ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
+    EXPECT_FALSE(panel.allowFocus());
     window.hide();
     QTest::qWait(300);
     panel.reopen();
