@@ -79,11 +79,7 @@ QWidget *LanguageStep::entry(const QString &code) const
 
 void LanguageStep::rebuild()
 {
-    // The old content may hold the button whose click led here.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    retire(m_content);
     m_content = new QWidget(this);
     auto *parts = new QHBoxLayout(m_content);
     parts->setContentsMargins(0, 0, 0, 0);

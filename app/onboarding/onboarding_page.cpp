@@ -4,7 +4,6 @@
 #include "app/onboarding/language_step.h"
 #include "app/onboarding/onboarding_page_state.h"
 #include "app/onboarding/permissions_step.h"
-#include "app/onboarding/pending_step.h"
 #include "app/onboarding/setup/setup_step.h"
 #include "app/onboarding/sign_in_step.h"
 #include "app/onboarding/step_look.h"
@@ -169,11 +168,10 @@ OnboardingStep *OnboardingPage::buildStepContent()
         return new PermissionsStep(next, back, this);
     case 3:
         return new SetupStep(next, back, this);
-    case 4:
+    default:
+        // The state never goes past the last step.
         return new TryItStep([state] {
             platform::startDetached(state->completeOnboarding(), QStringLiteral("Completing onboarding"));
         }, back, this);
-    default:
-        return new PendingStep(QString(), {}, {}, this);
     }
 }

@@ -12,4 +12,15 @@ public:
     using QWidget::QWidget;
 
     virtual void rebuild() = 0;
+
+protected:
+    // Takes the old content off the screen at once but deletes it later: it
+    // may hold the control whose signal led to the rebuild.
+    static void retire(QWidget *content)
+    {
+        if (!content)
+            return;
+        content->hide();
+        content->deleteLater();
+    }
 };

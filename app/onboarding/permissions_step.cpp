@@ -129,11 +129,7 @@ void PermissionsStep::pressMainButton()
 
 void PermissionsStep::rebuild()
 {
-    // The old content may hold the button whose click led here.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    retire(m_content);
     m_content = new QWidget(this);
     auto *panels = new QHBoxLayout(m_content);
     panels->setContentsMargins(32, 32, 32, 32);

@@ -24,11 +24,7 @@ SignInStep::SignInStep(std::function<bool()> isLoggedIn, Callbacks callbacks, QW
 
 void SignInStep::rebuild()
 {
-    // The old content may hold the button whose click led here.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    retire(m_content);
     m_content = m_isLoggedIn() ? buildSignedInContent() : buildSignInContent();
     m_layout->addWidget(m_content);
 }

@@ -152,11 +152,7 @@ void SetupStep::rebuild()
 {
     if (m_languageList)
         m_languageScroll = m_languageList->verticalScrollBar()->value();
-    // The old content may hold the control whose signal led here.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    retire(m_content);
     m_content = new QWidget(this);
     auto *columns = new QHBoxLayout(m_content);
     columns->setContentsMargins(0, 0, 0, 0);

@@ -117,11 +117,7 @@ TryItStep::TryItStep(std::function<void()> onComplete, std::function<void()> onB
 
 void TryItStep::rebuild()
 {
-    // The old content may hold the button whose click led here.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    retire(m_content);
     m_content = m_state->stage() == TryItStage::testing ? buildTestingStage() : buildInstructionsStage();
     m_layout->addWidget(m_content);
 }
