@@ -46,10 +46,16 @@ void TranslationProvider::show(std::shared_ptr<const Translations> translations)
 {
     if (!translations || translations == m_shown)
         return;
+    const bool switched = m_shown != nullptr;
     m_shown = std::move(translations);
     if (m_root)
         m_root->setLocale(QLocale(m_shown->locale().languageCode()));
     Q_EMIT translationsChanged();
+    // The toolkit passes the event down to every widget of the window.
+    if (switched && m_root) {
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_root, &languageChange);
+    }
 }
 
 bool TranslationProvider::eventFilter(QObject *watched, QEvent *event)

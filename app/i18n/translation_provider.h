@@ -12,7 +12,8 @@ class Translations;
 
 // Sits above a window's root widget (as its child object) and tells the
 // screens below it when the interface language of its LocaleSettings changes:
-// they connect to translationsChanged() and rebuild their texts. It also sets
+// it sends QEvent::LanguageChange down the root's widget tree (see
+// language_change.h) and emits translationsChanged(). It also sets
 // the root's toolkit locale to the catalogue's language and passes changes of
 // the system's preferred languages on to its LocaleSettings.
 class TranslationProvider : public QObject

@@ -1,7 +1,7 @@
 #include "app/settings/home_page.h"
 
 #include "app/i18n/current_translations.h"
-#include "app/i18n/locale_settings.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/home_page_state.h"
 #include "app/settings/pages/hotkey_presets.h"
 #include "app/settings/pages/page_parts.h"
@@ -35,7 +35,7 @@ HomePage::HomePage(QWidget *parent)
     m_layers->addWidget(scroll);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::redraw);
-    connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &HomePage::redraw);
+    followLanguage(this, [this] { redraw(); });
     platform::startDetached(m_state->loadSettings(), QStringLiteral("Error loading settings: "));
     redraw();
 }

@@ -1,6 +1,5 @@
 #include "app/settings/settings_page.h"
 
-#include "app/i18n/locale_settings.h"
 #include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_rail.h"
@@ -80,7 +79,6 @@ SettingsPage::SettingsPage(std::function<void()> onClose, std::function<void()> 
     auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     back->setContext(Qt::WidgetWithChildrenShortcut);
     connect(back, &QShortcut::activated, this, &SettingsPage::onWillPop);
-    connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, m_rail, &SettingsRail::retranslate);
     showSelectedPage();
 }
 

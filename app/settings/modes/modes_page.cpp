@@ -1,6 +1,7 @@
 #include "app/settings/modes/modes_page.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/modes/mode_card.h"
 #include "app/settings/modes/mode_card_list.h"
 #include "app/settings/modes/modes_page_state.h"
@@ -34,15 +35,18 @@ ModesPage::ModesPage(const SettingsPageContext &context, ProviderEditorFactory p
     auto *header = new QHBoxLayout;
     auto *headings = new QVBoxLayout;
     QLabel *title = page_parts::title(content);
-    title->setText(t.mode.modes());
+    setTranslatedText(title, [] { return t.mode.modes(); });
     headings->addWidget(title);
     QLabel *description = page_parts::hint(content);
-    description->setText(t.mode.modesDescription());
-    description->setMaximumWidth(320);
+    setTranslatedText(description, [] { return t.mode.modesDescription(); });
+    description->setObjectName(QStringLiteral("modesDescription"));
     headings->addWidget(description);
-    header->addLayout(headings);
-    header->addStretch();
-    auto *create = new QPushButton(t.mode.create(), content);
+    // The texts take the width beside the button; a wrapped label would
+    // otherwise keep only the narrow width of its size hint.
+    header->addLayout(headings, 1);
+    header->addSpacing(24);
+    auto *create = new QPushButton(content);
+    setTranslatedText(create, [] { return t.mode.create(); });
     create->setObjectName(QStringLiteral("createModeButton"));
     create->setCursor(Qt::PointingHandCursor);
     connect(create, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
@@ -67,6 +71,7 @@ ModesPage::ModesPage(const SettingsPageContext &context, ProviderEditorFactory p
     m_layers->addWidget(content);
 
     connect(m_state, &ModesPageState::changed, this, &ModesPage::redraw);
+    followLanguage(this, [this] { redraw(); });
     platform::startDetached(m_state->loadModes(), QStringLiteral("Error loading modes: "));
     redraw();
 }

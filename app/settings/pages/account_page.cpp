@@ -1,6 +1,7 @@
 #include "app/settings/pages/account_page.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/pages/account_figures.h"
 #include "app/settings/pages/account_page_state.h"
 #include "app/settings/pages/page_parts.h"
@@ -61,6 +62,7 @@ AccountPage::AccountPage(const SettingsPageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
     connect(m_state, &AccountPageState::changed, this, &AccountPage::redraw);
+    followLanguage(this, [this] { redraw(); });
     connect(m_state, &AccountPageState::deletingChanged, this, &AccountPage::showDeleting);
     // The sign-out has already turned the window to the login screen: the
     // failure is shown over whatever the window shows now.

@@ -1,6 +1,7 @@
 #include "app/settings/pages/audio_settings_widget.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/pages/audio_settings_state.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_config_manager.h"
@@ -31,15 +32,17 @@ AudioSettingsWidget::AudioSettingsWidget(QWidget *parent)
     QVBoxLayout *layout = nullptr;
     QFrame *card = page_parts::card(this, &layout);
     QLabel *title = page_parts::heading(card);
-    title->setText(t.audio.audioSettings());
+    setTranslatedText(title, [] { return t.audio.audioSettings(); });
     layout->addWidget(title);
-    auto *deviceLabel = new QLabel(t.audio.inputDevice(), card);
+    auto *deviceLabel = new QLabel(card);
+    setTranslatedText(deviceLabel, [] { return t.audio.inputDevice(); });
     layout->addWidget(deviceLabel);
     m_devices->setObjectName(QStringLiteral("inputDeviceMenu"));
-    m_devices->setPlaceholderText(t.audio.auto_());
+
     m_devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     layout->addWidget(m_devices);
-    auto *refresh = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), t.audio.refreshDevices(), card);
+    auto *refresh = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QString(), card);
+    setTranslatedText(refresh, [] { return t.audio.refreshDevices(); });
     refresh->setObjectName(QStringLiteral("refreshDevicesButton"));
     layout->addWidget(refresh, 0, Qt::AlignLeft);
     auto *divider = new QFrame(card);
@@ -47,14 +50,16 @@ AudioSettingsWidget::AudioSettingsWidget(QWidget *parent)
     divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
     layout->addWidget(divider);
     m_autoMaximize->setObjectName(QStringLiteral("autoMaximizeSwitch"));
-    m_autoMaximize->setText(t.audio.autoMaximizeVolume());
+    setTranslatedText(m_autoMaximize, [] { return t.audio.autoMaximizeVolume(); });
     layout->addWidget(m_autoMaximize);
     QLabel *hint = page_parts::hint(card);
-    hint->setText(t.audio.autoMaximizeVolumeHint());
+    setTranslatedText(hint, [] { return t.audio.autoMaximizeVolumeHint(); });
     layout->addWidget(hint);
     m_layers->addWidget(card);
 
     connect(m_state, &AudioSettingsState::changed, this, &AudioSettingsWidget::redraw);
+    // The device entries hold the translated "Auto" entry.
+    followLanguage(this, [this] { redraw(); });
     connect(refresh, &QPushButton::clicked, this,
             [this] { platform::startDetached(m_state->loadDevices(), loadFailure); });
     connect(m_devices, &QComboBox::activated, this, [this](int index) {
@@ -76,6 +81,7 @@ AudioSettingsWidget::AudioSettingsWidget(QWidget *parent)
 void AudioSettingsWidget::redraw()
 {
     m_layers->setCurrentIndex(m_state->isLoading() ? 0 : 1);
+    m_devices->setPlaceholderText(t.audio.auto_());
     const QSignalBlocker blockDevices(m_devices);
     const QSignalBlocker blockSwitch(m_autoMaximize);
     m_devices->clear();

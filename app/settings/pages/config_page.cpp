@@ -1,6 +1,7 @@
 #include "app/settings/pages/config_page.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/pages/audio_settings_widget.h"
 #include "app/settings/pages/config_page_state.h"
 #include "app/settings/pages/hotkey_config_page.h"
@@ -26,13 +27,14 @@ namespace {
 const QString loadFailure = QStringLiteral("Error loading settings: ");
 
 // A label with its hint above the control it explains.
-void addSetting(QVBoxLayout *layout, QWidget *parent, const QString &label, const QString &hint, QWidget *control)
+void addSetting(QVBoxLayout *layout, QWidget *parent, std::function<QString()> label, std::function<QString()> hint,
+                QWidget *control)
 {
     QLabel *name = page_parts::heading(parent);
-    name->setText(label);
+    setTranslatedText(name, std::move(label));
     layout->addWidget(name);
     QLabel *explanation = page_parts::hint(parent);
-    explanation->setText(hint);
+    setTranslatedText(explanation, std::move(hint));
     layout->addWidget(explanation);
     layout->addWidget(control);
     layout->addSpacing(8);
@@ -42,6 +44,17 @@ void selectData(QComboBox *menu, const QVariant &data)
 {
     const int index = menu->findData(data);
     menu->setCurrentIndex(index);
+}
+
+// Menu entries in the order the page added them, read again at a language switch.
+template<typename Entry>
+void followEntryLabels(QComboBox *menu, QList<Entry> (*entries)())
+{
+    followLanguage(menu, [menu, entries] {
+        const QList<Entry> current = entries();
+        for (int index = 0; index < current.size() && index < menu->count(); ++index)
+            menu->setItemText(index, current[index].label);
+    });
 }
 
 }
@@ -58,31 +71,36 @@ ConfigPage::ConfigPage(const SettingsPageContext &context, QWidget *parent)
     QScrollArea *scroll = page_parts::scrollColumn(this, &column);
     QWidget *inner = scroll->widget();
     QLabel *title = page_parts::title(inner);
-    title->setText(t.configuration());
+    setTranslatedText(title, [] { return t.configuration(); });
     column->addWidget(title);
 
     QVBoxLayout *settings = nullptr;
     QFrame *card = page_parts::card(inner, &settings);
     m_autoStart->setObjectName(QStringLiteral("autoStartSwitch"));
-    m_autoStart->setText(t.autoStart());
-    addSetting(settings, card, t.autoStart(), t.autoStartHint(), m_autoStart);
+    setTranslatedText(m_autoStart, [] { return t.autoStart(); });
+    addSetting(settings, card, [] { return t.autoStart(); }, [] { return t.autoStartHint(); }, m_autoStart);
     m_language->setObjectName(QStringLiteral("languageMenu"));
     for (const ConfigPageState::LanguageEntry &entry : ConfigPageState::languageEntries())
         m_language->addItem(entry.label, entry.code ? QVariant(*entry.code) : QVariant());
-    addSetting(settings, card, t.appLanguage(), t.selectAppLanguage(), m_language);
+    followEntryLabels(m_language, &ConfigPageState::languageEntries);
+    addSetting(settings, card, [] { return t.appLanguage(); }, [] { return t.selectAppLanguage(); }, m_language);
     auto *hotkeyRow = new QWidget(card);
     m_hotkeyRow = new QHBoxLayout(hotkeyRow);
     m_hotkeyRow->setContentsMargins(0, 0, 0, 0);
     m_hotkeyRow->addStretch();
-    addSetting(settings, card, t.hotkey(), t.selectHotkey(), hotkeyRow);
+    addSetting(settings, card, [] { return t.hotkey(); }, [] { return t.selectHotkey(); }, hotkeyRow);
     m_closeBehavior->setObjectName(QStringLiteral("closeBehaviorMenu"));
     for (const ConfigPageState::CloseBehaviorEntry &entry : ConfigPageState::closeBehaviorEntries())
         m_closeBehavior->addItem(entry.label, int(entry.behavior));
-    addSetting(settings, card, t.recordingWindowBehavior(), t.recordingWindowBehaviorHint(), m_closeBehavior);
+    followEntryLabels(m_closeBehavior, &ConfigPageState::closeBehaviorEntries);
+    addSetting(settings, card, [] { return t.recordingWindowBehavior(); },
+               [] { return t.recordingWindowBehaviorHint(); }, m_closeBehavior);
     m_unloadTimeout->setObjectName(QStringLiteral("unloadTimeoutMenu"));
     for (const ConfigPageState::UnloadEntry &entry : ConfigPageState::unloadEntries())
         m_unloadTimeout->addItem(entry.label, entry.minutes);
-    addSetting(settings, card, t.modelUnloadTimeout(), t.modelUnloadTimeoutHint(), m_unloadTimeout);
+    followEntryLabels(m_unloadTimeout, &ConfigPageState::unloadEntries);
+    addSetting(settings, card, [] { return t.modelUnloadTimeout(); }, [] { return t.modelUnloadTimeoutHint(); },
+               m_unloadTimeout);
     column->addWidget(card);
     column->addWidget(new AudioSettingsWidget(inner));
     column->addStretch();

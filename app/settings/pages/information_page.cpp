@@ -1,6 +1,7 @@
 #include "app/settings/pages/information_page.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/pages/clickable_row.h"
 #include "app/settings/pages/information_page_state.h"
 #include "app/settings/pages/page_parts.h"
@@ -44,6 +45,13 @@ QLabel *coloured(const QString &text, const QString &color, QWidget *parent)
     return label;
 }
 
+QLabel *coloured(std::function<QString()> text, const QString &color, QWidget *parent)
+{
+    QLabel *label = coloured(QString(), color, parent);
+    setTranslatedText(label, std::move(text));
+    return label;
+}
+
 QPixmap roundedQrCode(const QString &address)
 {
     constexpr int side = 120;
@@ -59,7 +67,8 @@ QPixmap roundedQrCode(const QString &address)
     return rounded;
 }
 
-QWidget *storeColumn(const QString &platformName, const QString &address, const QString &linkText, QWidget *parent)
+QWidget *storeColumn(const QString &platformName, const QString &address, std::function<QString()> linkText,
+                     QWidget *parent)
 {
     auto *column = new QWidget(parent);
     auto *layout = new QVBoxLayout(column);
@@ -79,7 +88,7 @@ QWidget *storeColumn(const QString &platformName, const QString &address, const 
     auto *link = new ClickableRow(column);
     auto *linkLayout = new QHBoxLayout(link);
     linkLayout->setContentsMargins(0, 0, 0, 0);
-    linkLayout->addWidget(coloured(QStringLiteral("↗ ") + linkText, ThemeColors::purple.name(), link));
+    linkLayout->addWidget(coloured([linkText] { return QStringLiteral("↗ ") + linkText(); }, ThemeColors::purple.name(), link));
     layout->addWidget(link, 0, Qt::AlignHCenter);
     const auto open = [address] { InformationPageState::launchUrl(address); };
     QObject::connect(image, &ClickableRow::clicked, column, open);
@@ -90,6 +99,7 @@ QWidget *storeColumn(const QString &platformName, const QString &address, const 
 QWidget *versionTile(const VersionNotes &notes, bool initiallyExpanded, QWidget *parent)
 {
     auto *tile = new QWidget(parent);
+    tile->setObjectName(QStringLiteral("versionTile"));
     auto *layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *header = new QToolButton(tile);
@@ -145,7 +155,7 @@ InformationPage::InformationPage(QWidget *parent)
     layout->addWidget(scroll);
     QWidget *inner = scroll->widget();
     QLabel *title = page_parts::title(inner);
-    title->setText(t.information.title());
+    setTranslatedText(title, [] { return t.information.title(); });
     column->addWidget(title);
     column->addWidget(contactCard(inner));
     column->addWidget(mobileCard(inner));
@@ -163,7 +173,7 @@ QWidget *InformationPage::contactCard(QWidget *parent)
     QVBoxLayout *layout = nullptr;
     QFrame *card = page_parts::card(parent, &layout);
     QLabel *heading = page_parts::heading(card);
-    heading->setText(t.information.contactInfo());
+    setTranslatedText(heading, [] { return t.information.contactInfo(); });
     layout->addWidget(heading);
     const QString purple = ThemeColors::purple.name();
 
@@ -172,7 +182,7 @@ QWidget *InformationPage::contactCard(QWidget *parent)
     auto *websiteLayout = new QHBoxLayout(website);
     websiteLayout->setContentsMargins(0, 0, 0, 0);
     websiteLayout->addWidget(new QLabel(QStringLiteral("⊕"), website));
-    websiteLayout->addWidget(coloured(t.information.website(), QStringLiteral("#757575"), website));
+    websiteLayout->addWidget(coloured([] { return t.information.website(); }, QStringLiteral("#757575"), website));
     websiteLayout->addWidget(coloured(InformationPageState::websiteDomain(), purple, website));
     websiteLayout->addStretch();
     connect(website, &ClickableRow::clicked, this, [] { InformationPageState::launchUrl(InformationPageState::websiteAddress); });
@@ -183,7 +193,7 @@ QWidget *InformationPage::contactCard(QWidget *parent)
     auto *supportLayout = new QHBoxLayout(support);
     supportLayout->setContentsMargins(0, 0, 0, 0);
     supportLayout->addWidget(new QLabel(QStringLiteral("✉"), support));
-    supportLayout->addWidget(coloured(t.information.support(), QStringLiteral("#757575"), support));
+    supportLayout->addWidget(coloured([] { return t.information.support(); }, QStringLiteral("#757575"), support));
     supportLayout->addWidget(coloured(InformationPageState::supportAddress, purple, support));
     m_copyMark = new QLabel(support);
     supportLayout->addWidget(m_copyMark);
@@ -200,16 +210,18 @@ QWidget *InformationPage::mobileCard(QWidget *parent)
     QVBoxLayout *layout = nullptr;
     QFrame *card = page_parts::card(parent, &layout);
     QLabel *heading = page_parts::heading(card);
-    heading->setText(QStringLiteral("☎ ") + t.information.tryMobile());
+    setTranslatedText(heading, [] { return QStringLiteral("☎ ") + t.information.tryMobile(); });
     layout->addWidget(heading);
     QLabel *scan = page_parts::hint(card);
-    scan->setText(t.information.scanQrCode());
+    setTranslatedText(scan, [] { return t.information.scanQrCode(); });
     layout->addWidget(scan);
     auto *stores = new QHBoxLayout;
     stores->addStretch();
-    stores->addWidget(storeColumn(QStringLiteral("iOS"), InformationPageState::appStoreAddress, t.information.openAppStore(), card));
+    stores->addWidget(storeColumn(QStringLiteral("iOS"), InformationPageState::appStoreAddress,
+                                [] { return t.information.openAppStore(); }, card));
     stores->addStretch();
-    stores->addWidget(storeColumn(QStringLiteral("Android"), InformationPageState::playStoreAddress, t.information.openPlayStore(), card));
+    stores->addWidget(storeColumn(QStringLiteral("Android"), InformationPageState::playStoreAddress,
+                                [] { return t.information.openPlayStore(); }, card));
     stores->addStretch();
     layout->addLayout(stores);
     return card;
@@ -220,11 +232,26 @@ QWidget *InformationPage::changelogCard(QWidget *parent)
     QVBoxLayout *layout = nullptr;
     QFrame *card = page_parts::card(parent, &layout);
     QLabel *heading = page_parts::heading(card);
-    heading->setText(t.information.changelog.title());
+    setTranslatedText(heading, [] { return t.information.changelog.title(); });
     layout->addWidget(heading);
-    const QList<VersionNotes> versions = changelog();
-    for (int index = 0; index < versions.size(); ++index)
-        layout->addWidget(versionTile(versions[index], index == 0, card));
+    auto *tiles = new QWidget(card);
+    auto *tilesLayout = new QVBoxLayout(tiles);
+    tilesLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tiles);
+    // The notes' shape differs per language, so a switch makes the tiles again
+    // and keeps open the ones that were open.
+    const auto fill = [tiles, tilesLayout] {
+        const QList<QWidget *> old = tiles->findChildren<QWidget *>(QStringLiteral("versionTile"), Qt::FindDirectChildrenOnly);
+        QList<bool> open;
+        for (const QWidget *tile : old)
+            open.append(tile->findChild<QToolButton *>(QStringLiteral("versionHeader"))->isChecked());
+        qDeleteAll(old);
+        const QList<VersionNotes> versions = changelog();
+        for (int index = 0; index < versions.size(); ++index)
+            tilesLayout->addWidget(versionTile(versions[index], open.value(index, index == 0), tiles));
+    };
+    fill();
+    followLanguage(tiles, fill);
     return card;
 }
 

@@ -1,6 +1,7 @@
 #include "app/settings/providers/providers_page.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/language_change.h"
 #include "app/settings/pages/clickable_row.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/providers/edit_model_page.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -139,11 +141,22 @@ void refuseDeletion(QWidget *parent, const QString &title, const QString &text, 
 
 ProvidersPage::ProvidersPage(const SettingsPageContext &context, QWidget *parent)
     : QWidget(parent), m_navigator(context.navigator), m_clock(&platform::Clock::system()),
-      m_state(new ProvidersPageState({}, this)), m_layout(new QVBoxLayout(this))
+      m_state(new ProvidersPageState({}, this)), m_layers(new QStackedLayout(this)),
+      m_scroll(page_parts::scrollColumn(nullptr, &m_column))
 {
     setObjectName(QStringLiteral("ProvidersPage"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layers->addWidget(page_parts::spinner(this));
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header());
+    m_scroll->setObjectName(QStringLiteral("providerCardScroll"));
+    m_scroll->setParent(content);
+    m_column->setContentsMargins(24, 8, 24, 24);
+    layout->addWidget(m_scroll, 1);
+    m_layers->addWidget(content);
     connect(m_state, &ProvidersPageState::changed, this, &ProvidersPage::redraw);
+    followLanguage(this, [this] { redraw(); });
     redraw();
 }
 
@@ -158,33 +171,22 @@ void ProvidersPage::showEvent(QShowEvent *event)
 
 void ProvidersPage::redraw()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        // Hidden at once: the deletion waits for the event loop.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    if (m_state->isLoading()) {
-        m_layout->addWidget(page_parts::spinner(this));
+    m_layers->setCurrentIndex(m_state->isLoading() ? 0 : 1);
+    if (m_state->isLoading())
         return;
-    }
-    m_layout->addWidget(header());
-    QVBoxLayout *column = nullptr;
-    QScrollArea *scroll = page_parts::scrollColumn(this, &column);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->addWidget(sectionHeading(t.provider.builtInProviders()));
-    column->addWidget(cloudCard());
+    // Old cards and new ones are swapped in one go, before the list is laid out
+    // again, so the scroll bar never sees a shorter list in between.
+    page_parts::clear(m_column);
+    m_column->addWidget(sectionHeading(t.provider.builtInProviders()));
+    m_column->addWidget(cloudCard());
     if (m_state->showsLocalModels())
-        column->addWidget(localCard());
+        m_column->addWidget(localCard());
     if (!m_state->providersWithModels().isEmpty()) {
-        column->addWidget(sectionHeading(t.provider.customProviders()));
+        m_column->addWidget(sectionHeading(t.provider.customProviders()));
         for (const ProviderWithModels &item : m_state->providersWithModels())
-            column->addWidget(providerCard(item));
+            m_column->addWidget(providerCard(item));
     }
-    column->addStretch();
-    m_layout->addWidget(scroll);
+    m_column->addStretch();
 }
 
 QWidget *ProvidersPage::header()
@@ -194,15 +196,16 @@ QWidget *ProvidersPage::header()
     row->setContentsMargins(24, 24, 24, 8);
     auto *texts = new QVBoxLayout;
     QLabel *title = page_parts::title(header);
-    title->setText(t.provider.providers());
+    setTranslatedText(title, [] { return t.provider.providers(); });
     texts->addWidget(title);
     QLabel *description = page_parts::hint(header);
-    description->setText(t.provider.providersDescription());
+    setTranslatedText(description, [] { return t.provider.providersDescription(); });
     description->setFixedWidth(330);
     texts->addWidget(description);
     row->addLayout(texts);
     row->addStretch();
-    auto *add = new QPushButton(QStringLiteral("+ ") + t.provider.createProvider(), header);
+    auto *add = new QPushButton(header);
+    setTranslatedText(add, [] { return QStringLiteral("+ ") + t.provider.createProvider(); });
     add->setObjectName(QStringLiteral("addProviderButton"));
     add->setStyleSheet(QStringLiteral("QPushButton { background: #512da8; color: white; padding: 6px 14px; "
                                       "border-radius: 6px; }"));

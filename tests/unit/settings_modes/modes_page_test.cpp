@@ -163,3 +163,17 @@ TEST_F(ModesPageTest, TheEditorOfAModeWhoseProviderIsGoneShowsWhy)
 }
 
 }
+
+// The description takes the width beside the Create button instead of a
+// narrow column, so a long translation wraps into few lines.
+TEST_F(ModesPageTest, TheDescriptionTakesTheWidthBesideTheCreateButton)
+{
+    open({cloudMode("a"), cloudMode("b")});
+    const auto *description = view->currentPage()->findChild<QLabel *>(QStringLiteral("modesDescription"));
+    const auto *create = view->currentPage()->findChild<QPushButton *>(QStringLiteral("createModeButton"));
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(create, nullptr);
+    const int right = description->mapTo(view->currentPage(), QPoint(description->width(), 0)).x();
+    const int buttonLeft = create->mapTo(view->currentPage(), QPoint(0, 0)).x();
+    EXPECT_GE(right, buttonLeft - 40);
+}
