@@ -15,9 +15,9 @@ QList<SettingsPageEntry> settingsPages()
 {
     return {
         // The same word in every interface language.
-        {[] { return QStringLiteral("Home"); }, QStringLiteral("go-home"),
+        {[] { return QStringLiteral("Home"); }, QStringLiteral(":/assets/settings/home.svg"),
          [](const SettingsPageContext &) { return new HomePage; }},
-        {[] { return t.mode.modes(); }, QStringLiteral("preferences-desktop"),
+        {[] { return t.mode.modes(); }, QStringLiteral(":/assets/settings/sliders.svg"),
          [](const SettingsPageContext &context) {
              return new ModesPage(context, [navigator = context.navigator]() -> QWidget * {
                  auto *editor = new EditProviderPage(std::nullopt, platform::Clock::system());
@@ -27,13 +27,13 @@ QList<SettingsPageEntry> settingsPages()
                  return editor;
              });
          }},
-        {[] { return t.provider.providers(); }, QStringLiteral("network-server"),
+        {[] { return t.provider.providers(); }, QStringLiteral(":/assets/settings/cloud.svg"),
          [](const SettingsPageContext &context) { return new ProvidersPage(context); }},
-        {[] { return t.configuration(); }, QStringLiteral("preferences-system"),
+        {[] { return t.configuration(); }, QStringLiteral(":/assets/settings/gear.svg"),
          [](const SettingsPageContext &context) { return new ConfigPage(context); }},
-        {[] { return t.account.account(); }, QStringLiteral("user-identity"),
+        {[] { return t.account.account(); }, QStringLiteral(":/assets/settings/person.svg"),
          [](const SettingsPageContext &context) { return new AccountPage(context); }},
-        {[] { return t.information.title(); }, QStringLiteral("help-about"),
+        {[] { return t.information.title(); }, QStringLiteral(":/assets/settings/info.svg"),
          [](const SettingsPageContext &) { return new InformationPage; }},
     };
 }

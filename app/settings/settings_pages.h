@@ -10,8 +10,8 @@ struct SettingsPageEntry
 {
     // Read from the current catalogue at every rebuild.
     std::function<QString()> label;
-    // A desktop icon theme name; the frame draws a fallback when the theme has none.
-    QString iconName;
+    // The resource of the destination's line-drawn SVG icon.
+    QString iconResource;
     SettingsPageFactory create;
 };
 

@@ -1,32 +1,18 @@
 #include "app/settings/settings_rail.h"
 
+#include "app/i18n/language_change.h"
+#include "app/settings/rail_icon.h"
 #include "app/settings/settings_frame_state.h"
 #include "app/ui/theme.h"
 
 #include <QButtonGroup>
-#include <QIcon>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int iconOnlyWidth = 72;
-
-// Desktops without an icon theme still get a picture for each destination.
-QIcon destinationIcon(const QString &themeName, const QStyle *style)
-{
-    static const QHash<QString, QStyle::StandardPixmap> fallbacks{
-        {QStringLiteral("go-home"), QStyle::SP_DirHomeIcon},
-        {QStringLiteral("preferences-desktop"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("network-server"), QStyle::SP_DriveNetIcon},
-        {QStringLiteral("preferences-system"), QStyle::SP_ComputerIcon},
-        {QStringLiteral("user-identity"), QStyle::SP_DirHomeIcon},
-        {QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation},
-    };
-    return QIcon::fromTheme(themeName, style->standardIcon(fallbacks.value(themeName, QStyle::SP_FileIcon)));
-}
 
 }
 
@@ -42,7 +28,8 @@ SettingsRail::SettingsRail(const QList<SettingsPageEntry> &pages, QWidget *paren
         auto *button = new QToolButton(this);
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setIcon(destinationIcon(m_pages[index].iconName, style()));
+        button->setIcon(railIcon(m_pages[index].iconResource, button->palette().color(QPalette::ButtonText),
+                                 ThemeColors::purple));
         button->setIconSize(QSize(22, 22));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(44);
@@ -67,6 +54,7 @@ SettingsRail::SettingsRail(const QList<SettingsPageEntry> &pages, QWidget *paren
     setSelectedIndex(SettingsFrameState::homeIndex);
     setExtended(true);
     retranslate();
+    followLanguage(this, [this] { retranslate(); });
 }
 
 void SettingsRail::setSelectedIndex(int index)

@@ -9,11 +9,16 @@
 #include "app/hotkey/hotkey_presets.h"
 #include "app/i18n/current_translations.h"
 #include "app/i18n/interface_language.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translation_provider.h"
+#include "app/ui/theme.h"
 #include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "app/ui/widgets/usage_instructions_card.h"
 #include "support/main_handler_fixture.h"
 
 #include <QLabel>
+#include <QSet>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using platform::Value;
@@ -93,6 +98,42 @@ TEST_F(SettingsFrameTest, RailIsExtendedFromSevenHundredThirtyPoints)
     EXPECT_FALSE(view.rail().isExtended());
 }
 
+namespace {
+
+// The opaque colours an icon is drawn in at the rail's size.
+QSet<QRgb> drawnColours(const QIcon &icon, QIcon::State state)
+{
+    const QImage image = icon.pixmap(QSize(22, 22), QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y));
+    return colours;
+}
+
+}
+
+TEST_F(SettingsFrameTest, RailIconsAreOurOwnAndTheSelectedOneTakesTheColourOfItsLabel)
+{
+    SettingsPage view([] {}, [] {});
+    const QList<QToolButton *> buttons = view.rail().findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 6);
+    QList<QImage> pictures;
+    for (const QToolButton *button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_EQ(drawnColours(button->icon(), QIcon::On), QSet<QRgb>{ThemeColors::purple.rgba()});
+        EXPECT_EQ(drawnColours(button->icon(), QIcon::Off), QSet<QRgb>{button->palette().color(QPalette::ButtonText).rgba()});
+        const QImage picture = button->icon().pixmap(QSize(22, 22)).toImage();
+        EXPECT_FALSE(pictures.contains(picture));
+        pictures.append(picture);
+    }
+    // The checked destination shows the On state: the selected icon is purple.
+    view.state().select(4);
+    EXPECT_TRUE(buttons[4]->isChecked());
+    EXPECT_FALSE(buttons[0]->isChecked());
+}
+
 TEST_F(SettingsFrameTest, VersionTextBeforeAndAfterTheVersionWasRead)
 {
     PackageVersion::cachedVersion.reset();
@@ -142,7 +183,10 @@ TEST_F(SettingsFrameTest, HomeGuideIsTheUsageCardWithTheSavedKeysInEveryLanguage
     for (const Case &row : cases) {
         SCOPED_TRACE(row.saved.toStdString());
         main.mainWindow.savedPreset = row.saved;
-        HomePage page;
+        // The window's root hands the language switch down to the page.
+        QWidget root;
+        new TranslationProvider(LocaleSettings::instance(), &root);
+        auto &page = *new HomePage(&root);
         runTask(page.state().loadSettings());
         for (const QString language : {"en", "de"}) {
             runTask(locale::setLanguage(language));
