@@ -5,14 +5,15 @@
 #include "app/dictation/recording_form_format.h"
 #include "app/dictation/recording_form_state.h"
 #include "app/i18n/current_translations.h"
+#include "app/ui/theme.h"
 #include "app/ui/widgets/amplitude_visualizer.h"
+#include "app/ui/widgets/busy_ring.h"
 #include "platform/detached.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyle>
@@ -38,13 +39,17 @@ protected:
     }
 };
 
-QProgressBar *makeSpinner(QWidget *parent, int width, int height)
+QString noticeBackground(RecordingFormState::NoticeOutcome outcome)
 {
-    auto *spinner = new QProgressBar(parent);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(width, height);
-    return spinner;
+    switch (outcome) {
+    case RecordingFormState::NoticeOutcome::success:
+        return QStringLiteral("#2e7d32");
+    case RecordingFormState::NoticeOutcome::refusal:
+        return QStringLiteral("#ef6c00");
+    case RecordingFormState::NoticeOutcome::failure:
+        break;
+    }
+    return QStringLiteral("#c62828");
 }
 
 }
@@ -111,7 +116,7 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     transcribingLabel->setObjectName(QStringLiteral("transcribing"));
     transcribingLabel->setAlignment(Qt::AlignCenter);
     transcribingColumn->addStretch();
-    transcribingColumn->addWidget(makeSpinner(m_transcribingPage, 120, 6), 0, Qt::AlignHCenter);
+    transcribingColumn->addWidget(new BusyRing(28, 3, ThemeColors::purple, m_transcribingPage), 0, Qt::AlignHCenter);
     transcribingColumn->addWidget(transcribingLabel);
     transcribingColumn->addStretch();
     m_middle->addWidget(m_transcribingPage);
@@ -129,7 +134,8 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_modeMenu->setItemDelegate(new ModeListDelegate(m_modeMenu));
     m_modeMenu->setStyleSheet(QStringLiteral(
         "QComboBox { background: white; border: 1px solid #D0D0D0; border-radius: 6px; padding: 2px 8px; }"));
-    m_modeSpinner = makeSpinner(this, 14, 14);
+    m_modeSpinner = new BusyRing(16, 2, ThemeColors::purple, this);
+    m_modeSpinner->setObjectName(QStringLiteral("modeSpinner"));
     m_mainButton = new QPushButton(this);
     m_mainButton->setObjectName(QStringLiteral("mainButton"));
     m_escButton = new QPushButton(this);
@@ -145,7 +151,6 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 4px; padding: 4px;"));
     m_notice->hide();
     column->addWidget(m_notice);
 
@@ -264,8 +269,10 @@ void RecordingForm::redrawModeMenu()
     m_modeMenu->setCurrentIndex(selected);
 }
 
-void RecordingForm::showNotice(const QString &text, int durationMs)
+void RecordingForm::showNotice(const QString &text, int durationMs, RecordingFormState::NoticeOutcome outcome)
 {
+    m_notice->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 4px; padding: 4px;")
+                                .arg(noticeBackground(outcome)));
     m_notice->setText(text);
     m_notice->show();
     const quint64 generation = ++m_noticeGeneration;

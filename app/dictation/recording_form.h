@@ -1,18 +1,19 @@
 #pragma once
 
+#include "app/dictation/recording_form_state.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 class AmplitudeVisualizer;
+class BusyRing;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
-class RecordingFormState;
 namespace platform {
 class WindowControl;
 }
@@ -37,7 +38,7 @@ protected:
 private:
     void redraw();
     void redrawModeMenu();
-    void showNotice(const QString &text, int durationMs);
+    void showNotice(const QString &text, int durationMs, RecordingFormState::NoticeOutcome outcome);
 
     RecordingFormState *m_state;
     bool m_firstFrameDrawn = false;
@@ -54,7 +55,7 @@ private:
     QWidget *m_transcribingPage;
     AmplitudeVisualizer *m_meter;
     QComboBox *m_modeMenu;
-    QProgressBar *m_modeSpinner;
+    BusyRing *m_modeSpinner;
     QPushButton *m_mainButton;
     QPushButton *m_escButton;
     QLabel *m_notice;

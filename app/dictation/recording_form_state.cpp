@@ -386,7 +386,7 @@ QCoro::Task<std::optional<QString>> RecordingFormState::performTranscription()
     emit changed();
     if (!m_hasError && !pasted)
         // The keys could not be posted: the text waits on the clipboard.
-        emit notice(t.recording.textCopied(), noticeMs);
+        emit notice(t.recording.textCopied(), noticeMs, NoticeOutcome::success);
     co_return text;
 }
 
@@ -540,7 +540,7 @@ void RecordingFormState::copyTranscription()
     if (!m_transcription)
         return;
     startDetached(ClipboardService::copyText(*m_transcription), QStringLiteral("Copying the text"));
-    emit notice(t.recording.textCopied(), copiedNoticeMs);
+    emit notice(t.recording.textCopied(), copiedNoticeMs, NoticeOutcome::success);
 }
 
 void RecordingFormState::hideWindow()
@@ -584,12 +584,14 @@ QCoro::Task<> RecordingFormState::initializeLocalTranscriptionIfNeeded()
     try {
         std::rethrow_exception(failure);
     } catch (const ModelCorruptedException &corrupted) {
-        emit notice(t.mode.modelCorrupted(corrupted.modelFileName()), noticeMs);
+        emit notice(t.mode.modelCorrupted(corrupted.modelFileName()), noticeMs, NoticeOutcome::failure);
     } catch (...) {
         const QString error = currentExceptionText(failure);
-        startDetached(ClipboardService::copyText(QStringLiteral("Error: ") + error + QStringLiteral("\n\nStack trace:\n")),
+        // A C++ failure carries no stack trace: the report is the error alone,
+        // without an empty trace section.
+        startDetached(ClipboardService::copyText(QStringLiteral("Error: ") + error),
                       QStringLiteral("Copying the local model error"));
-        emit notice(t.recording.localModelError(error), noticeMs);
+        emit notice(t.recording.localModelError(error), noticeMs, NoticeOutcome::failure);
     }
     co_await fallBackFromLocalMode();
 }

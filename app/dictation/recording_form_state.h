@@ -31,6 +31,10 @@ public:
     static constexpr int noticeMs = 5000;
     static constexpr int copiedNoticeMs = 2000;
 
+    // What a notice reports, which its colour tells: green, orange or red.
+    enum class NoticeOutcome { success, refusal, failure };
+    Q_ENUM(NoticeOutcome)
+
     // `window` is the main window the panel lives in.
     explicit RecordingFormState(platform::WindowControl *window, QObject *parent = nullptr);
     // Going away: the tick stops, a running recording is stopped and deleted,
@@ -101,7 +105,7 @@ public:
 signals:
     void changed();
     // A short notice at the bottom of the window.
-    void notice(const QString &text, int durationMs);
+    void notice(const QString &text, int durationMs, RecordingFormState::NoticeOutcome outcome);
 
 private:
     QCoro::Task<> setUpWindow();

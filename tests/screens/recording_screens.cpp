@@ -2,6 +2,7 @@
 #include "screen_sets.h"
 
 #include "app/dictation/recording_form_state.h"
+#include "app/i18n/current_translations.h"
 #include "app/support/preference_keys.h"
 #include "app/transcription/cloud/cloud_transcription_exceptions.h"
 #include "platform/detached.h"
@@ -63,4 +64,14 @@ void shootRecordingWindow(ScreenScene &scene)
                                                         QStringLiteral("alwaysOpen")));
     scene.record();
     scene.shoot(QStringLiteral("recording-text"));
+
+    // Notices carry their outcome in their colour.
+    scene.form().copyTranscription();
+    settle();
+    scene.shoot(QStringLiteral("recording-notice-copied"));
+    Q_EMIT scene.form().notice(
+        t.recording.localModelError(QStringLiteral("Exception: Local model not downloaded. Please download the model first.")),
+        RecordingFormState::noticeMs, RecordingFormState::NoticeOutcome::failure);
+    settle();
+    scene.shoot(QStringLiteral("recording-notice-local-error"));
 }

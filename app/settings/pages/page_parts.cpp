@@ -1,10 +1,12 @@
 #include "app/settings/pages/page_parts.h"
 
+#include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,11 +19,7 @@ QWidget *spinner(QWidget *parent)
 {
     auto *holder = new QWidget(parent);
     auto *layout = new QVBoxLayout(holder);
-    auto *busy = new QProgressBar(holder);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(120);
-    layout->addWidget(busy, 0, Qt::AlignCenter);
+    layout->addWidget(new BusyRing(32, 3, ThemeColors::purple, holder), 0, Qt::AlignCenter);
     return holder;
 }
 

@@ -108,9 +108,9 @@ void TranscriptionProvider::rethrowSendFailure(std::exception_ptr failure) const
         case platform::HttpException::Kind::Socket:
             throw TranscriptionProviderException(QStringLiteral("Network error: ") + error.message(), std::nullopt,
                                                  m_provider.id);
-        case platform::HttpException::Kind::Http:
-            throw TranscriptionProviderException(httpErrorText(error), std::nullopt, m_provider.id);
         default:
+            // The exchange broke (closed early, bad protocol): the client's
+            // own failure, which callers count as the network's.
             throw;
         }
     }

@@ -56,8 +56,8 @@ protected:
 
     // The failure for an answer other than 200.
     TranscriptionProviderException failureForStatus(const platform::HttpResponse &response) const;
-    // Rethrows a failure of sending, as the provider's own failure where it is
-    // a network or HTTP failure, unchanged otherwise.
+    // Rethrows a failure of sending, as the provider's own failure where the
+    // socket failed, unchanged otherwise.
     [[noreturn]] void rethrowSendFailure(std::exception_ptr failure) const;
 
     // The outcome of a test answered with something else than 200. A service

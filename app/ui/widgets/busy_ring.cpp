@@ -10,7 +10,19 @@ BusyRing::BusyRing(int size, int stroke, QColor color, QWidget *parent)
         m_angle = (m_angle + 12) % 360;
         update();
     });
-    m_frames.start(33);
+    m_frames.setInterval(33);
+}
+
+void BusyRing::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_frames.start();
+}
+
+void BusyRing::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frames.stop();
 }
 
 void BusyRing::paintEvent(QPaintEvent *)

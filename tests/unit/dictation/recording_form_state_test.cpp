@@ -7,7 +7,9 @@
 #include "dictation_fixture.h"
 #include "platform/http_client.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <deque>
 #include <functional>
@@ -239,6 +241,33 @@ TEST_F(RecordingFormStateTest, AFailedPasteKeepsTheWindowWithTheTextAndSaysSo)
     EXPECT_EQ(form->transcription(), QStringLiteral("on the clipboard"));
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().first().toString(), t.recording.textCopied());
+    EXPECT_EQ(notices.first().at(2).value<RecordingFormState::NoticeOutcome>(),
+              RecordingFormState::NoticeOutcome::success);
+}
+
+// The local model cannot load (here: it was never downloaded): the error goes
+// to the clipboard as the notice says, with no empty trace section after it,
+// and the notice is a failure's.
+TEST_F(RecordingFormStateTest, ALocalModelFailureIsCopiedWholeAndShownAsAFailure)
+{
+    Mode local = ModeStorage::defaultMode();
+    local.id = QStringLiteral("local");
+    local.name = QStringLiteral("Local");
+    local.transcriptionMode = QStringLiteral("local");
+    local.localModel = QStringLiteral("standard");
+    runTask(ModeStorage::saveMode(local));
+    runTask(RecordingFormState::refreshModes());
+    runTask(form->switchMode(local));
+    QSignalSpy notices(form.get(), &RecordingFormState::notice);
+    runTask(form->start());
+    for (int turn = 0; turn < 50 && notices.isEmpty(); ++turn)
+        settle();
+    ASSERT_EQ(notices.size(), 1);
+    const QString error = QStringLiteral("Exception: Local model not downloaded. Please download the model first.");
+    EXPECT_EQ(notices.first().first().toString(), t.recording.localModelError(error));
+    EXPECT_EQ(notices.first().at(2).value<RecordingFormState::NoticeOutcome>(),
+              RecordingFormState::NoticeOutcome::failure);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Error: ") + error);
 }
 
 TEST_F(RecordingFormStateTest, StopsAtTheAccountsLimitAndOnlyOnceWhenStopsMeet)

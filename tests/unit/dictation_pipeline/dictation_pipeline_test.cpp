@@ -11,6 +11,7 @@
 #include "app/transcription/cloud/cloud_transcription_exceptions.h"
 #include "app/transcription/local/local_models.h"
 #include "app/transcription/local/local_transcription_worker.h"
+#include "app/transcription/providers/provider_key_storage.h"
 #include "app/transcription/providers/provider_storage.h"
 #include "app/tray/tray_menu.h"
 #include "fakes/fake_key_poster.h"
@@ -65,6 +66,32 @@ protected:
         ClipboardService::setClock(nullptr);
         AppState::isLocalModelLoaded = false;
         AccountTest::TearDown();
+    }
+
+    // A provider and its model "whisper-1" in the stores; `endpoint` only for own services.
+    Provider storeProvider(const QString &providerId, const QString &modelId, ProviderType type = ProviderType::openai,
+                           std::optional<QString> endpoint = std::nullopt)
+    {
+        Provider provider;
+        provider.id = providerId;
+        provider.name = "Provider " + providerId;
+        provider.type = type;
+        provider.endpoint = endpoint;
+        provider.createdAt = provider.updatedAt = ProviderTimestamp::fromDateTime(clock.now());
+        runTask(ProviderStorage::saveProvider(provider));
+        storeModel(modelId, providerId);
+        return provider;
+    }
+
+    void storeModel(const QString &modelId, const QString &providerId)
+    {
+        ProviderModel model;
+        model.id = modelId;
+        model.providerId = providerId;
+        model.name = "Whisper";
+        model.modelId = "whisper-1";
+        model.createdAt = ProviderTimestamp::fromDateTime(clock.now());
+        runTask(ProviderStorage::saveModel(model));
     }
 
     void useMode(Mode active)
@@ -191,6 +218,30 @@ TEST_F(DictationPipelineTest, FailuresPassOnAndOnlyUnexpectedOnesAreReported)
     EXPECT_TRUE(keys->posted.isEmpty());
 }
 
+// An own provider whose connection closes before it answers: the HTTP client's
+// own failure, which the recording form names a network error, and no report.
+TEST_F(DictationPipelineTest, AnOwnProvidersBrokenConnectionPassesOnAsTheClientsFailureUnreported)
+{
+    storeProvider("p-own", "pm-own", ProviderType::custom, server.baseUrl() + "/dropped/v1");
+    runTask(ProviderKeyStorage::setApiKey("p-own", "sk-test"));
+    Mode own = testMode("own", "custom");
+    own.providerModelId = "pm-own";
+    useMode(own);
+    server.on("POST", "/dropped/v1/audio/transcriptions", ScriptedResponse{.dropConnection = true});
+
+    reports.clear();
+    std::exception_ptr failure;
+    try {
+        runTask(transcription_service::transcribeAndPaste(recording(true)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), platform::HttpException);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST_F(DictationPipelineTest, AFailedPasteKeepsTheTextOnTheClipboardAndSaysSo)
 {
     useMode(testMode("m1", "cloud"));
@@ -214,23 +265,10 @@ TEST_F(DictationPipelineTest, ModesThatCannotBeUsedAsConfigured)
     unknownModel.providerModelId = "pm-gone";
     Mode noKey = testMode("custom-nokey", "custom");
     noKey.providerModelId = "pm-1";
-    Provider provider;
-    provider.id = "p-1";
-    provider.name = "OpenAI";
-    provider.createdAt = provider.updatedAt = ProviderTimestamp::fromDateTime(clock.now());
-    runTask(ProviderStorage::saveProvider(provider));
-    ProviderModel model;
-    model.id = "pm-1";
-    model.providerId = "p-1";
-    model.name = "Whisper";
-    model.modelId = "whisper-1";
-    model.createdAt = provider.createdAt;
-    runTask(ProviderStorage::saveModel(model));
+    storeProvider("p-1", "pm-1");
     Mode lostProvider = testMode("custom-lost", "custom");
     lostProvider.providerModelId = "pm-2";
-    model.id = "pm-2";
-    model.providerId = "p-gone";
-    runTask(ProviderStorage::saveModel(model));
+    storeModel("pm-2", "p-gone");
 
     struct Case { Mode mode; const char *text; };
     const Case cases[] = {

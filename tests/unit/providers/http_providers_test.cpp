@@ -198,17 +198,11 @@ TEST_F(ProviderServiceTest, FailuresBelowTheStatusAndOtherFailures)
         EXPECT_FALSE(error.statusCode().has_value());
     }
 
-    // The connection closes without an answer: a failure of the HTTP exchange.
+    // The connection closes without an answer: the HTTP client's own failure
+    // passes on unchanged (the recording form calls it a network error).
     server.on("POST", "/dropped/v1/audio/transcriptions", ScriptedResponse{.dropConnection = true});
     const auto dropped = make(provider(ProviderType::custom, server.baseUrl() + "/dropped/v1"));
-    try {
-        runTask(dropped->transcribe(audio, std::nullopt));
-        FAIL() << "no failure";
-    } catch (const TranscriptionProviderException &error) {
-        EXPECT_TRUE(error.message().startsWith("HTTP error: ")) << error.text().toStdString();
-        EXPECT_FALSE(error.message().startsWith("HTTP error: HTTP error: "));
-        EXPECT_FALSE(error.statusCode().has_value());
-    }
+    EXPECT_THROW(runTask(dropped->transcribe(audio, std::nullopt)), platform::HttpException);
     const ConnectionTestResult droppedTest =
         testConnection(provider(ProviderType::custom, server.baseUrl() + "/dropped/v1"));
     EXPECT_FALSE(droppedTest.success);
