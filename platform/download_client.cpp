@@ -89,7 +89,8 @@ QCoro::Task<> DownloadClient::download(QUrl url, QString targetPath, Progress on
         throw Exception(QStringLiteral("Could not write %1: %2").arg(partPath, writeError));
     if (failure)
         std::rethrow_exception(failure);
-    throw HttpException(HttpException::Kind::Http, QStringLiteral("Download failed with status %1").arg(response.status));
+    throw HttpException(HttpException::Kind::Http, QStringLiteral("Download failed with status %1").arg(response.status),
+                        response.status);
 }
 
 }

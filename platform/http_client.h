@@ -108,11 +108,18 @@ public:
         Cancelled,  // the caller cancelled
     };
 
-    HttpException(Kind kind, QString message) : Exception(std::move(message)), m_kind(kind) {}
+    HttpException(Kind kind, QString message, int status = 0)
+        : Exception(std::move(message)), m_kind(kind), m_status(status)
+    {
+    }
     Kind kind() const { return m_kind; }
+    // The server's refusing status where there was one (a download answered
+    // with an error status), else 0.
+    int status() const { return m_status; }
 
 private:
     Kind m_kind;
+    int m_status;
 };
 
 // Sends requests over QtNetwork. Redirects are followed only to http(s), and a

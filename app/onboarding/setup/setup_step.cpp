@@ -2,6 +2,7 @@
 
 #include "app/i18n/current_translations.h"
 #include "app/onboarding/setup/language_selection.h"
+#include "app/onboarding/rich_sentence.h"
 #include "app/onboarding/setup/setup_step_state.h"
 #include "app/onboarding/step_look.h"
 #include "app/settings/pages/page_parts.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -99,28 +99,6 @@ QPushButton *chip(const QString &text, bool selected, int fontSize, QWidget *par
     return button;
 }
 
-// A sentence that wraps like text and carries a widget among its words.
-QWidget *richSentence(const RichText &sentence, int size, const QColor &color, QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *flow = new FlowLayout(0, 4, holder);
-    for (const RichText::Child &child : sentence.children) {
-        if (const auto *text = std::get_if<QString>(&child)) {
-            static const QRegularExpression word(QStringLiteral("\\S+\\s*|\\s+"));
-            auto words = word.globalMatch(*text);
-            while (words.hasNext()) {
-                QLabel *label = step_look::text(words.next().captured(), size, holder, step_look::Weight::regular, color);
-                label->setWordWrap(false);
-                flow->addWidget(label);
-            }
-        } else {
-            QWidget *span = std::get<InlineSpan>(child).widget;
-            span->setParent(holder);
-            flow->addWidget(span);
-        }
-    }
-    return holder;
-}
 
 }
 
@@ -225,8 +203,8 @@ QWidget *SetupStep::buildDescription(QWidget *parent)
     case SetupStage::hotkey: {
         auto *caps = new HotkeyDisplay(m_state->hotkeyName(), 20, 9, false);
         caps->setObjectName(QStringLiteral("descriptionHotkey"));
-        description = richSentence(t.onboarding.step3HotkeySubtitleRich(InlineSpan{caps, m_state->hotkeyName()}), 16, color,
-                                   parent);
+        description = richSentence(t.onboarding.step3HotkeySubtitleRich(InlineSpan{caps, m_state->hotkeyName()}), 16,
+                                   step_look::Weight::regular, color, false, parent);
         break;
     }
     case SetupStage::languages:

@@ -3,9 +3,11 @@
 #include "app/audio/level_stream.h"
 #include "app/audio/recording_service.h"
 #include "app/i18n/current_translations.h"
+#include "app/onboarding/rich_sentence.h"
 #include "app/onboarding/step_look.h"
 #include "app/onboarding/try_it/try_it_step_state.h"
 #include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
 #include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "app/ui/widgets/symbol.h"
 #include "app/ui/widgets/usage_instructions_card.h"
@@ -14,7 +16,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -29,30 +30,6 @@ const QColor green = QColor::fromRgba(0xFF4CAF50);
 const QColor orange = QColor::fromRgba(0xFFFF9800);
 const QColor darkOrange = QColor::fromRgba(0xFFE65100);
 const QColor seedColor = QColor::fromRgba(0xFF61D7E2);
-
-// A sentence with the key caps inside it, as a row of texts around the caps.
-QWidget *richLine(const RichText &sentence, int size, step_look::Weight weight, QColor color, QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    // The runs bring their own spaces around the caps.
-    row->setSpacing(2);
-    for (const RichText::Child &child : sentence.children) {
-        if (const auto *text = std::get_if<QString>(&child)) {
-            if (text->isEmpty())
-                continue;
-            // Each run wraps on its own, so a long sentence never widens the window.
-            row->addWidget(step_look::text(*text, size, line, weight, color), 0, Qt::AlignVCenter);
-        } else {
-            QWidget *span = std::get<InlineSpan>(child).widget;
-            span->setParent(line);
-            row->addWidget(span, 0, Qt::AlignVCenter);
-        }
-    }
-    row->addStretch(1);
-    return line;
-}
 
 QWidget *numberedLine(int number, QWidget *content, QWidget *parent)
 {
@@ -146,13 +123,13 @@ QWidget *TryItStep::buildTestingStage()
     column->addSpacing(24);
     const QString keys = m_state->hotkeyDisplayName();
     column->addWidget(numberedLine(
-        1, richLine(t.onboarding.step4InstructionStep1Rich(InlineSpan{hotkeyCaps(26, left), keys}), 14,
-                    step_look::Weight::regular, {}, left),
+        1, richSentence(t.onboarding.step4InstructionStep1Rich(InlineSpan{hotkeyCaps(26, left), keys}), 14,
+                        step_look::Weight::regular, {}, false, left),
         left));
     column->addWidget(numberedLine(2, step_look::text(t.onboarding.step4InstructionStep2(), 14, left), left));
     column->addWidget(numberedLine(
-        3, richLine(t.onboarding.step4InstructionStep3Rich(InlineSpan{hotkeyCaps(26, left), keys}), 14,
-                    step_look::Weight::regular, {}, left),
+        3, richSentence(t.onboarding.step4InstructionStep3Rich(InlineSpan{hotkeyCaps(26, left), keys}), 14,
+                        step_look::Weight::regular, {}, false, left),
         left));
     column->addSpacing(32);
     column->addWidget(buildTestingButtons(left));
@@ -228,25 +205,19 @@ QWidget *TryItStep::buildStatusCard(QWidget *parent)
         if (LevelStream *levels = RecordingService::instance().amplitudeStream())
             connect(levels, &LevelStream::value, wave, qOverload<>(&QWidget::update));
         column->addWidget(band);
-        column->addWidget(richLine(t.onboarding.saySomethingRich(InlineSpan{hotkeyCaps(24, card), keys}), 14,
-                                   step_look::Weight::regular, step_look::secondaryText(), card),
-                          0, Qt::AlignHCenter);
+        column->addWidget(richSentence(t.onboarding.saySomethingRich(InlineSpan{hotkeyCaps(24, card), keys}), 14,
+                                       step_look::Weight::regular, step_look::secondaryText(), true, card));
         break;
     }
     case TryItStepState::Status::transcribing: {
-        auto *busy = new QProgressBar(card);
-        // No range: the toolkit's busy indicator.
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setMaximumWidth(160);
-        column->addWidget(busy, 0, Qt::AlignHCenter);
+        column->addWidget(new BusyRing(40, 4, c.primary, card), 0, Qt::AlignHCenter);
         column->addWidget(heading(t.onboarding.transcribingAudio()));
         column->addWidget(hint(t.onboarding.pleaseWait()));
         break;
     }
     case TryItStepState::Status::noVoice: {
         column->addWidget(new Symbol(Symbol::Shape::microphoneOff, 64, orange, card), 0, Qt::AlignHCenter);
-        column->addWidget(heading(t.onboarding.noVoiceDetected() + QLatin1Char(':')));
+        column->addWidget(heading(t.onboarding.noVoiceDetectedHeading()));
         QColor tint = orange;
         tint.setAlphaF(0.2f);
         column->addWidget(tintedBox(m_state->resultText(), tint, darkOrange, card));
@@ -255,14 +226,14 @@ QWidget *TryItStep::buildStatusCard(QWidget *parent)
     }
     case TryItStepState::Status::failure: {
         column->addWidget(new Symbol(Symbol::Shape::errorSign, 64, errorColor, card), 0, Qt::AlignHCenter);
-        column->addWidget(heading(t.onboarding.transcriptionFailed() + QLatin1Char(':')));
+        column->addWidget(heading(t.onboarding.transcriptionFailedHeading()));
         column->addWidget(tintedBox(m_state->resultText(), errorContainer, onErrorContainer, card));
         column->addWidget(hint(t.onboarding.trFailedSkip()));
         break;
     }
     case TryItStepState::Status::text: {
         column->addWidget(new Symbol(Symbol::Shape::tickCircle, 64, green, card), 0, Qt::AlignHCenter);
-        column->addWidget(heading(t.onboarding.transcribedText() + QLatin1Char(':')));
+        column->addWidget(heading(t.onboarding.transcribedTextHeading()));
         column->addWidget(tintedBox(m_state->resultText(), c.primaryContainer, c.onSurface, card));
         column->addWidget(hint(t.onboarding.trOkGetStarted()));
         break;
@@ -270,17 +241,15 @@ QWidget *TryItStep::buildStatusCard(QWidget *parent)
     case TryItStepState::Status::hotkeyActive: {
         column->addWidget(new Symbol(Symbol::Shape::keyboard, 64, c.secondary, card), 0, Qt::AlignHCenter);
         column->addWidget(heading(t.onboarding.hotkeyEnabled()));
-        column->addWidget(richLine(t.onboarding.pressHotkeyOrClickRich(InlineSpan{hotkeyCaps(24, card), keys}), 14,
-                                   step_look::Weight::bold, {}, card),
-                          0, Qt::AlignHCenter);
+        column->addWidget(richSentence(t.onboarding.pressHotkeyOrClickRich(InlineSpan{hotkeyCaps(24, card), keys}),
+                                       14, step_look::Weight::bold, {}, true, card));
         break;
     }
     case TryItStepState::Status::ready: {
         column->addWidget(new Symbol(Symbol::Shape::personSpeaking, 64, c.primary, card), 0, Qt::AlignHCenter);
         column->addWidget(heading(t.onboarding.readyToTry()));
-        column->addWidget(richLine(t.onboarding.clickStartToActivateHotkeyRich(InlineSpan{hotkeyCaps(24, card), keys}),
-                                   14, step_look::Weight::bold, {}, card),
-                          0, Qt::AlignHCenter);
+        column->addWidget(richSentence(t.onboarding.clickStartToActivateHotkeyRich(InlineSpan{hotkeyCaps(24, card), keys}),
+                                       14, step_look::Weight::bold, {}, true, card));
         break;
     }
     }

@@ -111,7 +111,7 @@ void DownloadProgressDialog::redraw()
     m_status->setText(m_state->statusText());
     m_remaining->setText(m_state->remainingTimeText());
     m_remaining->setVisible(!m_state->remainingTimeText().isEmpty());
-    m_hint->setVisible(m_state->hasError());
+    m_hint->setVisible(m_state->showsConnectionHint());
     m_cancel->setVisible(m_state->buttons() == DownloadProgressDialogState::Buttons::cancel);
     m_close->setVisible(m_state->buttons() == DownloadProgressDialogState::Buttons::close);
 }

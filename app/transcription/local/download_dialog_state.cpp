@@ -27,9 +27,9 @@ QCoro::Task<> DownloadProgressDialogState::run(QString modelKey)
             if (self && !self->m_closed)
                 self->complete(false);
         },
-        [self](QString text) {
+        [self](QString text, bool transferFailed) {
             if (self && !self->m_closed)
-                self->reportError(text);
+                self->reportError(text, transferFailed);
         },
         [self](double fraction) {
             if (self && !self->m_closed)
@@ -80,11 +80,12 @@ void DownloadProgressDialogState::reportProgress(double fraction)
     emit changed();
 }
 
-void DownloadProgressDialogState::reportError(const QString &text)
+void DownloadProgressDialogState::reportError(const QString &text, bool transferFailed)
 {
     m_statusText = t.mode.downloadError(text);
     m_remainingTimeText.clear();
     m_hasError = true;
+    m_showsConnectionHint = transferFailed;
     emit changed();
 }
 
@@ -126,8 +127,8 @@ QString formatRemainingTime(qint64 milliseconds)
 {
     const qint64 seconds = milliseconds / 1000;
     if (seconds >= 3600)
-        return QStringLiteral("%1h %2m").arg(seconds / 3600).arg(seconds % 3600 / 60);
+        return t.mode.durationHoursMinutes(seconds / 3600, seconds % 3600 / 60);
     if (seconds < 60)
-        return QStringLiteral("%1s").arg(seconds);
-    return QStringLiteral("%1m %2s").arg(seconds / 60).arg(seconds % 60);
+        return t.mode.durationSeconds(seconds);
+    return t.mode.durationMinutesSeconds(seconds / 60, seconds % 60);
 }

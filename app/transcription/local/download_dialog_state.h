@@ -32,6 +32,8 @@ public:
     QString statusText() const;
     QString remainingTimeText() const { return m_remainingTimeText; }
     bool hasError() const { return m_hasError; }
+    // The red hint to check the connection: only after a transfer failed.
+    bool showsConnectionHint() const { return m_showsConnectionHint; }
     bool isCompleted() const { return m_isCompleted; }
     Buttons buttons() const;
     bool isClosed() const { return m_closed; }
@@ -43,7 +45,7 @@ public:
     void complete(bool result);
 
     void reportProgress(double fraction);
-    void reportError(const QString &text);
+    void reportError(const QString &text, bool transferFailed);
 
 signals:
     void changed();
@@ -59,6 +61,7 @@ private:
     std::optional<QString> m_statusText;
     QString m_remainingTimeText;
     bool m_hasError = false;
+    bool m_showsConnectionHint = false;
     bool m_isCompleted = false;
     std::optional<QDateTime> m_startTime;
     std::optional<QDateTime> m_lastEstimateTime;

@@ -1,5 +1,6 @@
 #include "app/transcription/local/local_transcription_service.h"
 
+#include "app/i18n/current_translations.h"
 #include "app/transcription/local/download_claim.h"
 #include "app/transcription/local/local_models.h"
 #include "build_config.h"
@@ -76,13 +77,12 @@ QCoro::Task<> LocalTranscriptionService::deleteModel(QString modelKey)
 }
 
 QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::function<void()> onCancelled,
-                                                       std::function<void(QString)> onError,
-                                                       std::function<void(double)> onProgress)
+                                                       ErrorCallback onError, std::function<void(double)> onProgress)
 {
     QPointer self(this);
     std::optional<LocalModelInfo> model = findLocalModel(modelKey);
     if (!model) {
-        onError(QStringLiteral("Unknown model: ") + modelKey);
+        onError(QStringLiteral("Unknown model: ") + modelKey, false);
         co_return;
     }
     auto presence = isModelDownloaded(modelKey);
@@ -99,7 +99,7 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
     model->baseUrl = m_repositoryUrl;
     const DownloadClaim claim(target);
     if (!claim.isHeld()) {
-        onError(QStringLiteral("This model is already being downloaded"));
+        onError(t.mode.modelAlreadyDownloading(), false);
         co_return;
     }
 
@@ -124,12 +124,15 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
             if (token.isCancelled() || error.kind() == platform::HttpException::Kind::Cancelled)
                 onCancelled();
             else
-                onError(error.message().isEmpty() ? QStringLiteral("Download failed") : error.message());
+                onError(error.status() ? t.mode.downloadFailedWithStatus(error.status())
+                        : error.message().isEmpty() ? QStringLiteral("Download failed")
+                                                    : error.message(),
+                        true);
         } catch (...) {
             if (token.isCancelled())
                 onCancelled();
             else
-                onError(currentExceptionText(failure));
+                onError(currentExceptionText(failure), true);
         }
         // Only the partly written file goes: the model file itself is written
         // by the final rename alone, so one there now is whole (another

@@ -34,10 +34,14 @@ public:
     // No file is no failure.
     static QCoro::Task<> deleteModel(QString modelKey);
 
+    // A failure's text for the user, and whether the transfer itself failed
+    // (so the connection may be at fault) rather than being refused.
+    using ErrorCallback = std::function<void(QString text, bool transferFailed)>;
+
     // Ends when the download has ended in any way; reports through the
     // callbacks and never fails itself.
-    QCoro::Task<> downloadModel(QString modelKey, std::function<void()> onCancelled,
-                                std::function<void(QString)> onError, std::function<void(double)> onProgress);
+    QCoro::Task<> downloadModel(QString modelKey, std::function<void()> onCancelled, ErrorCallback onError,
+                                std::function<void(double)> onProgress);
     // Cancels the running download; nothing when none runs.
     void cancelDownload();
     bool isDownloading() const { return m_cancelToken.has_value(); }

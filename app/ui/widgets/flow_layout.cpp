@@ -94,6 +94,12 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         for (const QLayoutItem *item : row)
             rowHeight = qMax(rowHeight, item->sizeHint().height());
         x = area.x();
+        if (m_centredRows) {
+            int rowWidth = -m_horizontalGap;
+            for (const QLayoutItem *item : row)
+                rowWidth += item->sizeHint().width() + m_horizontalGap;
+            x += qMax(0, (area.width() - rowWidth) / 2);
+        }
         for (QLayoutItem *item : row) {
             const QSize hint = item->sizeHint();
             if (apply)

@@ -11,6 +11,9 @@ public:
     FlowLayout(int horizontalGap, int verticalGap, QWidget *parent = nullptr);
     ~FlowLayout() override;
 
+    // Rows start at the left unless they are centred in the width.
+    void setCentredRows(bool centred) { m_centredRows = centred; }
+
     void addItem(QLayoutItem *item) override;
     int count() const override;
     QLayoutItem *itemAt(int index) const override;
@@ -29,4 +32,5 @@ private:
     QList<QLayoutItem *> m_items;
     int m_horizontalGap;
     int m_verticalGap;
+    bool m_centredRows = false;
 };

@@ -32,7 +32,7 @@ int keyPathCount(const CatalogueData &data)
 TEST(CatalogueStructureTest, EnglishHasEveryKeyPathOfTheCatalogue)
 {
     const auto english = parse(shippedFile(QStringLiteral("en.json")), QStringLiteral("en.json"));
-    EXPECT_EQ(keyPathCount(*english), 419);
+    EXPECT_EQ(keyPathCount(*english), 427);
     EXPECT_NO_THROW(english->checkLinks(nullptr));
     for (const char *path : {"recording.freeCreditsResetDate", "provider.monthlyMinutesFree", "onboarding.welcomeTitle",
                              "account.deleteExplanations.5", "information.changelog.v020.items.3.1",
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
               "\"information.changelog.v030.items\" has groups [2, 2, 2] instead of [2, 2, 2, 2]", AppLocale::pl}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CatalogueStructureTest, ALanguageMayGiveTheShapesItsPartAllows)
+TEST(CatalogueStructureTest, ALanguageMayGiveTheShapesAllowedForIt)
 {
     const QByteArray englishJson = shippedFile(QStringLiteral("en.json"));
     const auto english = parse(englishJson, QStringLiteral("en.json"));

@@ -95,7 +95,7 @@ std::string show(const QJsonValue &value)
     return document.toJson(QJsonDocument::Compact).toStdString();
 }
 
-// The arguments the screens pass, with the numbers of the Parts' examples;
+// The arguments the screens pass, with numbers as the screens show them;
 // `position` is the language's own tray position, as the quick guide gives it.
 QVariantMap sampleArguments(const Translations &root)
 {
@@ -105,6 +105,9 @@ QVariantMap sampleArguments(const Translations &root)
             {QStringLiteral("selectedLanguagesLength"), 2},
             {QStringLiteral("maxSelectedLangs"), 4},
             {QStringLiteral("minutes"), 60},
+            {QStringLiteral("hours"), 1},
+            {QStringLiteral("seconds"), 5},
+            {QStringLiteral("status"), 404},
             {QStringLiteral("hotkey"), QStringLiteral("Ctrl+Space")},
             {QStringLiteral("defaultHotkey"), QStringLiteral("Fn+Control")},
             {QStringLiteral("error"), QStringLiteral("timeout")},
@@ -344,6 +347,52 @@ TEST_P(LanguageTest, TypedMembersAndLookupByKeyPathAgree)
         }
     }
     EXPECT_FALSE((*root)[QStringLiteral("not.a.key")].has_value());
+}
+
+// Texts we wrote beyond the quoted ones speak with their file's own words: the
+// file's name for the tray and for providers, its way of saying "click", the
+// product name without an inflection or (in Portuguese) an article, and the
+// try-it headings with the colon the language writes.
+TEST(AddedTexts, UseTheWordsOfTheirOwnFile)
+{
+    struct Case
+    {
+        const char *language;
+        const char *path;
+        const char *holds;
+        const char *never;
+    };
+    const Case cases[] = {
+        {"pt", "mode.providerMissing", "provedor", "fornecedor"},
+        {"pt", "mode.providerMissing", "não existe mais", "já não"},
+        {"pt", "noTrayNotice", "menu de Murmelo", "o Murmelo"},
+        {"pt", "onboarding.microphoneAccessInstructionsLinux", "Murmelo verifica", "O Murmelo"},
+        {"pt", "onboarding.accessibilityPermissionInstructionsLinux", "inicie Murmelo", "O Murmelo"},
+        {"it", "mode.providerMissing", "provider", "fornitore"},
+        {"cs", "noTrayNotice", "systémová lišta", "oznamovací oblast"},
+        {"cs", "noTrayNotice", "Po zavření tohoto okna Murmelo poběží dál", "Zavřením"},
+        {"sk", "noTrayNotice", "systémová lišta", "oblasť oznámení"},
+        {"sk", "noTrayNotice", "Po zatvorení tohto okna Murmelo pobeží ďalej", "Zatvorením"},
+        {"de", "noTrayNotice", "Systemleiste", "Infobereich"},
+        {"fr", "noTrayNotice", "barre d'état système", "zone de notification"},
+        {"it", "noTrayNotice", "barra di sistema", "area di notifica"},
+        {"ro", "noTrayNotice", "bară de sistem", "zonă de notificare"},
+        {"ro", "onboarding.microphoneAccessInstructionsLinux", "apasă din nou", "clic"},
+        {"ro", "onboarding.accessibilityPermissionInstructionsLinux", "apasă din nou", "clic"},
+        {"sv", "noTrayNotice", "Murmelo", "Murmelos"},
+        {"fr", "onboarding.transcribedTextHeading", "transcrit :", "transcrit:"},
+        {"de", "onboarding.transcribedTextHeading", "Text:", "Text :"},
+    };
+    for (const Case &row : cases) {
+        QHash<QString, QJsonValue> entries;
+        collectEntries(readObject(CatalogueUnits::defaultDirectory() + QLatin1Char('/') + QLatin1String(row.language)
+                                  + QStringLiteral(".json")),
+                       QString(), entries);
+        const QString text = entries.value(QLatin1String(row.path)).toString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.holds))) << row.language << " " << row.path << ": "
+                                                                 << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(row.never))) << row.language << " " << row.path;
+    }
 }
 
 std::string codeOf(const ::testing::TestParamInfo<std::string> &info)

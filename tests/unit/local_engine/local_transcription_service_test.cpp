@@ -1,3 +1,4 @@
+#include "app/i18n/interface_language.h"
 #include "app/transcription/local/local_models.h"
 #include "app/transcription/local/local_transcription_service.h"
 #include "fakes/fake_http_server.h"
@@ -31,7 +32,11 @@ protected:
     void download(const QString &key)
     {
         runTask(service->downloadModel(
-            key, [this] { ++cancelled; }, [this](QString text) { errors << text; },
+            key, [this] { ++cancelled; },
+            [this](QString text, bool transferFailed) {
+                errors << text;
+                transferFailures << transferFailed;
+            },
             [this](double fraction) { progress << fraction; }));
     }
 
@@ -39,6 +44,7 @@ protected:
     std::unique_ptr<LocalTranscriptionService> service;
     int cancelled = 0;
     QStringList errors;
+    QList<bool> transferFailures;
     QList<double> progress;
 };
 
@@ -131,9 +137,17 @@ TEST_F(LocalTranscriptionServiceTest, FailuresReportTheClientsMessageAndLeaveNoF
     download("ultra");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "Download failed with status 404");
+    EXPECT_EQ(transferFailures, QList<bool>{true});
     EXPECT_EQ(cancelled, 0);
     EXPECT_FALSE(QFileInfo::exists(path("ultra")));
     EXPECT_FALSE(QFileInfo::exists(path("ultra") + ".part"));
+
+    // The refusing status is told in the interface language.
+    errors.clear();
+    runTask(locale::setLanguage(QStringLiteral("de")));
+    download("ultra");
+    runTask(locale::setLanguage(QStringLiteral("en")));
+    EXPECT_EQ(errors, QStringList{"Download fehlgeschlagen mit Status 404"});
 
     errors.clear();
     fakes::ScriptedResponse dropped;

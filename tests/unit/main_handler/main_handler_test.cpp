@@ -108,7 +108,7 @@ TEST_F(MainHandlerTest, BadArgumentsGetTheirRowsAnswer)
     }
 }
 
-TEST_F(MainHandlerTest, TypeFailuresThatThePartPassesBackReachTheCaller)
+TEST_F(MainHandlerTest, ArgumentsOfTheWrongTypeFailAtTheCaller)
 {
     EXPECT_THROW(call("setSelectedDevice", ValueMap{{"id", qint64(1)}, {"label", "Mic"}}), Exception);
     EXPECT_THROW(call("deleteMode", ValueMap{{"id", qint64(7)}}), Exception);

@@ -1,13 +1,16 @@
 #include "app/hotkey/hotkey_storage.h"
+#include "app/i18n/interface_language.h"
 #include "app/onboarding/onboarding_page.h"
 #include "app/onboarding/onboarding_page_state.h"
 #include "app/onboarding/try_it/try_it_step.h"
 #include "app/onboarding/try_it/try_it_step_state.h"
+#include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "platform/signal_awaiter.h"
 #include "support/log_capture.h"
 #include "support/shown_child.h"
 #include "unit/dictation/dictation_fixture.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -331,6 +334,45 @@ TEST_F(TryItStepTest, TheStepDrawsItsButtonsAndCompletesWithGetStarted)
     EXPECT_EQ(stepState->stage(), TryItStage::testing);
     testsupport::shownChild<QPushButton>(&step, QStringLiteral("back"))->click();
     EXPECT_EQ(backs, 1);
+}
+
+// A step line that carries the key caps flows like text: in a narrow window
+// its words wrap one by one over the width the line has (no word label runs
+// over two lines in a narrow block), and the words before and after the caps
+// stand on one baseline. Polish words are long enough to wrap here.
+TEST_F(TryItStepTest, StepLinesWithKeyCapsWrapAsTextOnOneBaseline)
+{
+    runTask(locale::setLanguage(QStringLiteral("pl")));
+    TryItStep step([] {}, [] {}, state.release());
+    step.resize(760, 700);
+    step.show();
+    settle();
+    for (const char *name : {"instruction1", "instruction3"}) {
+        SCOPED_TRACE(name);
+        const auto *line = testsupport::shownChild<QWidget>(&step, QString::fromLatin1(name));
+        ASSERT_NE(line, nullptr);
+        const auto *caps = line->findChild<HotkeyDisplay *>();
+        ASSERT_NE(caps, nullptr);
+        const QRect capsBox(caps->mapTo(line, QPoint(0, 0)), caps->size());
+        int besideCaps = 0;
+        std::optional<int> baseline;
+        for (const QLabel *word : line->findChildren<QLabel *>()) {
+            if (word->text().trimmed().isEmpty() || caps->isAncestorOf(word) || word->text().toInt() > 0)
+                continue;
+            EXPECT_LE(word->height(), word->fontMetrics().height() * 3 / 2) << word->text().toStdString();
+            const QRect box(word->mapTo(line, QPoint(0, 0)), word->size());
+            if (box.bottom() < capsBox.top() || box.top() > capsBox.bottom())
+                continue;
+            ++besideCaps;
+            const int wordBaseline = box.top() + word->contentsRect().top()
+                + (word->contentsRect().height() + word->fontMetrics().ascent() - word->fontMetrics().descent()) / 2;
+            if (!baseline)
+                baseline = wordBaseline;
+            EXPECT_EQ(wordBaseline, *baseline) << word->text().toStdString();
+        }
+        EXPECT_GE(besideCaps, 2);
+    }
+    runTask(locale::setLanguage(QStringLiteral("en")));
 }
 
 TEST_F(TryItStepTest, TheLastStepOfTheOnboardingIsTheTryItStep)

@@ -1,3 +1,4 @@
+#include "app/i18n/interface_language.h"
 #include "app/transcription/local/download_dialog.h"
 #include "app/transcription/local/download_dialog_state.h"
 #include "app/transcription/local/local_models.h"
@@ -6,6 +7,7 @@
 #include "fakes/fake_http_server.h"
 #include "platform/detached.h"
 #include "platform/folders.h"
+#include "support/coro.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,16 +106,21 @@ TEST(DownloadDialogState, RemainingTimeIsEstimatedAfterFiveSecondsAndAtMostEvery
     EXPECT_EQ(state.buttons(), DownloadProgressDialogState::Buttons::cancel);
 }
 
-TEST(DownloadDialogState, RemainingTimeFormat)
+TEST(DownloadDialogState, RemainingTimeFormatInTheInterfaceLanguage)
 {
     const struct
     {
+        const char *language;
         qint64 milliseconds;
         const char *text;
-    } cases[] = {{3725'000, "1h 2m"}, {3600'000, "1h 0m"}, {125'000, "2m 5s"}, {60'000, "1m 0s"},
-                 {59'999, "59s"},     {1'000, "1s"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(formatRemainingTime(c.milliseconds), c.text) << c.milliseconds;
+    } cases[] = {{"en", 3725'000, "1h 2m"},        {"en", 3600'000, "1h 0m"}, {"en", 125'000, "2m 5s"},
+                 {"en", 60'000, "1m 0s"},          {"en", 59'999, "59s"},     {"en", 1'000, "1s"},
+                 {"de", 3725'000, "1 Std. 2 Min."}, {"de", 125'000, "2 Min. 5 Sek."}, {"ru", 59'999, "59 с"}};
+    for (const auto &c : cases) {
+        runTask(locale::setLanguage(QString::fromLatin1(c.language)));
+        EXPECT_EQ(formatRemainingTime(c.milliseconds), QString::fromUtf8(c.text)) << c.language << " " << c.milliseconds;
+    }
+    runTask(locale::setLanguage(QStringLiteral("en")));
 }
 
 TEST(DownloadDialogState, ClosesOnceAndCancelWithoutADownloadKeepsItOpen)
@@ -164,6 +171,7 @@ TEST_F(DownloadDialogTest, AnErrorShowsTheHintAndOnlyCloseWhichAnswersFalse)
     EXPECT_EQ(dialog->windowTitle(), "Downloading Standard");
     waitFor([&] { return dialog->state().hasError(); });
     EXPECT_EQ(dialog->state().statusText(), "Error: Download failed with status 404");
+    EXPECT_TRUE(dialog->state().showsConnectionHint());
     EXPECT_EQ(visibleButton(dialog, "Cancel"), nullptr);
     QLabel *hint = nullptr;
     for (QLabel *label : dialog->findChildren<QLabel *>())

@@ -124,7 +124,10 @@ TEST_F(LocalDownloadTest, ASecondDownloadOfTheSameModelIsRefusedWhileTheFirstRun
     ASSERT_NE(refused, nullptr);
     ASSERT_NE(refused, running);
     waitUntil([&] { return refused->state().hasError(); });
-    EXPECT_EQ(refused->state().statusText(), "Error: This model is already being downloaded");
+    EXPECT_EQ(refused->state().statusText(), "Error: This model is already being downloaded.");
+    // Nothing went wrong with the connection: no hint to check it.
+    EXPECT_FALSE(refused->state().showsConnectionHint());
+    EXPECT_TRUE(running->state().progress() < 1);
     refused->state().complete(false);
 
     waitUntil([&] { return running->state().isCompleted(); });
