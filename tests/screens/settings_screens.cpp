@@ -2,6 +2,7 @@
 #include "screen_sets.h"
 
 #include "app/account/api_service.h"
+#include "app/i18n/locale_settings.h"
 #include "app/dictation/recording_window.h"
 #include "app/dictation/recording_window_state.h"
 #include "app/settings/pages/hotkey_config_page.h"
@@ -29,6 +30,8 @@ namespace {
 
 // The settings view's pages by their place in the rail.
 constexpr int homePage = 0;
+constexpr int modesPage = 1;
+constexpr int providersPage = 2;
 constexpr int configurationPage = 3;
 constexpr int accountPage = 4;
 constexpr int informationPage = 5;
@@ -112,6 +115,27 @@ void shootPages(ScreenScene &scene, SettingsPage &view, const QString &suffix)
     scene.advance(100ms);
 }
 
+// Every page is built by now: a switch of the interface language (German, or
+// Russian in a German run) redraws them all at once, the configuration page's
+// own texts and the audio card included.
+void shootLanguageSwitch(ScreenScene &scene, SettingsPage &view)
+{
+    const AppLocale other = scene.locale() == AppLocale(AppLocale::de) ? AppLocale(AppLocale::ru) : AppLocale(AppLocale::de);
+    view.state().select(configurationPage);
+    runTask(LocaleSettings::instance().setLocale(other));
+    scene.advance(100ms);
+    scene.shoot(QStringLiteral("settings-switched-configuration"));
+    for (const auto &[index, name] : {std::pair{modesPage, "settings-switched-modes"},
+                                      std::pair{providersPage, "settings-switched-providers"},
+                                      std::pair{informationPage, "settings-switched-information"}}) {
+        view.state().select(index);
+        scene.advance(100ms);
+        scene.shoot(QLatin1String(name));
+    }
+    runTask(LocaleSettings::instance().setLocale(scene.locale()));
+    scene.advance(100ms);
+}
+
 }
 
 void shootSettings(ScreenScene &scene)
@@ -140,6 +164,7 @@ void shootSettings(ScreenScene &scene)
     window->setSize(QSize(narrowWidth, 700));
     shootPages(scene, *view, QStringLiteral("-narrow"));
     window->setSize(QSize(wideWidth, 700));
+    shootLanguageSwitch(scene, *view);
 
     view->state().select(homePage);
     platform::startDetached(controller.closeSettings(), QStringLiteral("Screens settings closed"));
