@@ -17,6 +17,7 @@
 #include "fakes/fake_key_poster.h"
 #include "fakes/fake_tray.h"
 #include "platform/engine.h"
+#include "platform/http_client.h"
 #include "platform/multi_window.h"
 #include "support/failure_text.h"
 #include "support/temp_preferences.h"

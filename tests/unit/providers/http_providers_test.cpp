@@ -6,6 +6,7 @@
 #include "app/transcription/providers/openai_compatible_provider.h"
 #include "app/transcription/providers/openai_provider.h"
 #include "app/transcription/providers/transcription_provider_exception.h"
+#include "platform/http_client.h"
 #include "provider_test_fixture.h"
 
 using fakes::ScriptedResponse;

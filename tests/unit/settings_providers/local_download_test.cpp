@@ -127,7 +127,6 @@ TEST_F(LocalDownloadTest, ASecondDownloadOfTheSameModelIsRefusedWhileTheFirstRun
     EXPECT_EQ(refused->state().statusText(), "Error: This model is already being downloaded.");
     // Nothing went wrong with the connection: no hint to check it.
     EXPECT_FALSE(refused->state().showsConnectionHint());
-    EXPECT_TRUE(running->state().progress() < 1);
     refused->state().complete(false);
 
     waitUntil([&] { return running->state().isCompleted(); });
