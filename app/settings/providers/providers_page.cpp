@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,20 +140,10 @@ void refuseDeletion(QWidget *parent, const QString &title, const QString &text, 
 
 ProvidersPage::ProvidersPage(const SettingsPageContext &context, QWidget *parent)
     : QWidget(parent), m_navigator(context.navigator), m_clock(&platform::Clock::system()),
-      m_state(new ProvidersPageState({}, this)), m_layers(new QStackedLayout(this)),
-      m_scroll(page_parts::scrollColumn(nullptr, &m_column))
+      m_state(new ProvidersPageState({}, this)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("ProvidersPage"));
-    m_layers->addWidget(page_parts::spinner(this));
-    auto *content = new QWidget(this);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header());
-    m_scroll->setObjectName(QStringLiteral("providerCardScroll"));
-    m_scroll->setParent(content);
-    m_column->setContentsMargins(24, 8, 24, 24);
-    layout->addWidget(m_scroll, 1);
-    m_layers->addWidget(content);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     connect(m_state, &ProvidersPageState::changed, this, &ProvidersPage::redraw);
     followLanguage(this, [this] { redraw(); });
     redraw();
@@ -171,22 +160,33 @@ void ProvidersPage::showEvent(QShowEvent *event)
 
 void ProvidersPage::redraw()
 {
-    m_layers->setCurrentIndex(m_state->isLoading() ? 0 : 1);
-    if (m_state->isLoading())
-        return;
-    // Old cards and new ones are swapped in one go, before the list is laid out
-    // again, so the scroll bar never sees a shorter list in between.
-    page_parts::clear(m_column);
-    m_column->addWidget(sectionHeading(t.provider.builtInProviders()));
-    m_column->addWidget(cloudCard());
-    if (m_state->showsLocalModels())
-        m_column->addWidget(localCard());
-    if (!m_state->providersWithModels().isEmpty()) {
-        m_column->addWidget(sectionHeading(t.provider.customProviders()));
-        for (const ProviderWithModels &item : m_state->providersWithModels())
-            m_column->addWidget(providerCard(item));
+    while (QLayoutItem *item = m_layout->takeAt(0)) {
+        // Hidden at once: the deletion waits for the event loop.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
     }
-    m_column->addStretch();
+    if (m_state->isLoading()) {
+        m_layout->addWidget(page_parts::spinner(this));
+        return;
+    }
+    m_layout->addWidget(header());
+    QVBoxLayout *column = nullptr;
+    QScrollArea *scroll = page_parts::scrollColumn(this, &column);
+    column->setContentsMargins(24, 8, 24, 24);
+    column->addWidget(sectionHeading(t.provider.builtInProviders()));
+    column->addWidget(cloudCard());
+    if (m_state->showsLocalModels())
+        column->addWidget(localCard());
+    if (!m_state->providersWithModels().isEmpty()) {
+        column->addWidget(sectionHeading(t.provider.customProviders()));
+        for (const ProviderWithModels &item : m_state->providersWithModels())
+            column->addWidget(providerCard(item));
+    }
+    column->addStretch();
+    m_layout->addWidget(scroll);
 }
 
 QWidget *ProvidersPage::header()
@@ -196,16 +196,15 @@ QWidget *ProvidersPage::header()
     row->setContentsMargins(24, 24, 24, 8);
     auto *texts = new QVBoxLayout;
     QLabel *title = page_parts::title(header);
-    setTranslatedText(title, [] { return t.provider.providers(); });
+    title->setText(t.provider.providers());
     texts->addWidget(title);
     QLabel *description = page_parts::hint(header);
-    setTranslatedText(description, [] { return t.provider.providersDescription(); });
+    description->setText(t.provider.providersDescription());
     description->setFixedWidth(330);
     texts->addWidget(description);
     row->addLayout(texts);
     row->addStretch();
-    auto *add = new QPushButton(header);
-    setTranslatedText(add, [] { return QStringLiteral("+ ") + t.provider.createProvider(); });
+    auto *add = new QPushButton(QStringLiteral("+ ") + t.provider.createProvider(), header);
     add->setObjectName(QStringLiteral("addProviderButton"));
     add->setStyleSheet(QStringLiteral("QPushButton { background: #512da8; color: white; padding: 6px 14px; "
                                       "border-radius: 6px; }"));

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class QScrollArea;
-class QStackedLayout;
 class QVBoxLayout;
 namespace platform {
 class Clock;
@@ -24,7 +23,6 @@ public:
     explicit ProvidersPage(const SettingsPageContext &context, QWidget *parent = nullptr);
 
     ProvidersPageState &state() const { return *m_state; }
-    QScrollArea *cardList() const { return m_scroll; }
     // Tests and screens use a clock of their own for the editors and the dialog.
     void setClock(platform::Clock &clock) { m_clock = &clock; }
 
@@ -55,11 +53,6 @@ private:
     SettingsNavigator *m_navigator;
     platform::Clock *m_clock;
     ProvidersPageState *m_state;
-    QStackedLayout *m_layers;
-    // The scroll area stays through reloads and expansions so its position does too:
-    // only the cards in its column are made again. The column comes first: the
-    // scroll area's making fills it in.
-    QVBoxLayout *m_column = nullptr;
-    QScrollArea *m_scroll;
+    QVBoxLayout *m_layout;
     bool m_loaded = false;
 };

@@ -188,7 +188,7 @@ TEST_F(LocalTranscriptionServiceTest, CancelCallsOnCancelledAndLeavesNoFile)
 
     // Cancel once the first bytes arrived.
     auto task = service->downloadModel(
-        "pro-light", [this] { ++cancelled; }, [this](QString text) { errors << text; },
+        "pro-light", [this] { ++cancelled; }, [this](QString text, bool) { errors << text; },
         [this](double fraction) {
             progress << fraction;
             if (progress.size() == 1)

@@ -4,7 +4,9 @@
 #include "app/i18n/translation_provider.h"
 #include "app/settings/home_page.h"
 #include "app/settings/home_page_state.h"
+#include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_page.h"
+#include "app/settings/settings_rail.h"
 #include "support/event_turns.h"
 #include "support/main_handler_fixture.h"
 

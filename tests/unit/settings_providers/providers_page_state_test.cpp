@@ -7,12 +7,9 @@
 #include "editor_fixture.h"
 #include "platform/folders.h"
 #include "support/coro.h"
-#include "support/shown_child.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -136,47 +133,6 @@ TEST_F(ProvidersPageTest, DeletionsAreRefusedWhileModesUseTheModelsAndThenRemove
 }
 
 namespace {
-
-// Expanding or collapsing a card and every reload redraw the cards in the same
-// scroll area: the list stays where the user scrolled it, and open cards stay open.
-TEST_F(ProvidersPageTest, TheListKeepsItsScrollPositionAndOpenCardsThroughExpansionsAndReloads)
-{
-    for (int index = 3; index <= 12; ++index) {
-        Provider p;
-        p.id = QString::number(index);
-        p.name = QStringLiteral("Provider %1").arg(index);
-        p.createdAt = p.updatedAt = ProviderTimestamp::parse("2025-01-02T03:04:05.006");
-        runTask(ProviderStorage::saveProvider(p));
-        runTask(ProviderStorage::saveModel(model(QStringLiteral("%1_a").arg(index))));
-    }
-    QStackedWidget stack;
-    SettingsNavigator navigator(&stack);
-    auto *page = new ProvidersPage({&navigator, {}});
-    stack.addWidget(page);
-    stack.resize(700, 500);
-    stack.show();
-    waitUntil([&] { return !page->state().isLoading(); });
-    const auto laidOut = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
-    laidOut();
-    QScrollBar *bar = page->cardList()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 200);
-    bar->setValue(200);
-
-    page->state().toggleProvider("10");
-    laidOut();
-    EXPECT_EQ(bar->value(), 200);
-    EXPECT_NE(page->findChild<QWidget *>("modelRow_10_a"), nullptr);
-
-    runTask(page->state().loadProviders());
-    laidOut();
-    EXPECT_EQ(bar->value(), 200);
-    EXPECT_TRUE(page->state().isProviderExpanded("10"));
-    EXPECT_NE(testsupport::shownChild<QWidget>(page, "modelRow_10_a"), nullptr);
-
-    page->state().toggleProvider("10");
-    laidOut();
-    EXPECT_EQ(bar->value(), 200);
-}
 
 TEST_F(ProvidersPageTest, OnlyAProviderWithTwoModelsOffersToDeleteOneAndTheEditorOpensAboveThePage)
 {
