@@ -12,6 +12,7 @@
 #include "app/dictation/recording_window_state.h"
 #include "app/host_channels/host_messenger.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/translation_provider.h"
 #include "app/support/service_clock.h"
 #include "app/ui/engine_window.h"
 #include "platform/detached.h"
@@ -98,6 +99,8 @@ bool ScreenScene::start()
     m_window = new EngineWindow;
     m_window->resize(500, 250);
     m_screen = new RecordingWindow(platform::WidgetWindowControl::of(m_window), std::make_unique<NoDialogs>());
+    // As in the program, the window's root follows the interface language.
+    new TranslationProvider(LocaleSettings::instance(), m_screen);
     m_window->setRoot(m_screen);
     m_window->show();
     for (int i = 0; i < 200 && (m_screen->state().isCheckingLogin() || !m_screen->form()); ++i)
