@@ -1,3 +1,4 @@
+#include "app/account/browser_sign_in_session.h"
 #include "app/audio/input_device_manager.h"
 #include "app/audio/recording_service.h"
 #include "app/audio/volume_controller.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,6 +78,23 @@ void expectWholeOnScreen(QWidget *window, const QStringList &buttonNames)
     }
 }
 
+// A sign-in waiting for the browser adds its line and Cancel to the buttons.
+void expectRoomForAWaitingSignIn(QWidget *window)
+{
+    BrowserSignInSession::setUrlOpener([](const QUrl &) { return true; });
+    const auto restore = qScopeGuard([] {
+        BrowserSignInSession::cancel();
+        BrowserSignInSession::setUrlOpener(nullptr);
+    });
+    auto *login = window->findChild<LoginPage *>();
+    ASSERT_NE(login, nullptr);
+    login->button(OAuthProvider::google)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->cancelButton() && login->cancelButton()->isVisible(); }));
+    QTest::qWait(200);
+    expectWholeOnScreen(window, {"signIn_google-oauth2", "signIn_github", "signIn_apple-id", "cancelSignIn"});
+    login->cancelButton()->click();
+}
+
 class FirstRoadWindows : public ::testing::Test
 {
 protected:
@@ -120,10 +139,12 @@ TEST_F(FirstRoadWindows, TheFirstRunWindowFitsWithItsFrameAndEveryStepsButtons)
         SCOPED_TRACE(step);
         QTest::qWait(200);
         expectWholeOnScreen(window, buttonsByStep[step]);
-        if (step == 1)
+        if (step == 1) {
+            expectRoomForAWaitingSignIn(window);
             state->onLoginSuccess();
-        else
+        } else {
             state->nextStep();
+        }
     }
 }
 
