@@ -63,12 +63,12 @@ QPushButton *LoginPage::button(OAuthProvider provider) const
 
 QPushButton *LoginPage::cancelButton() const
 {
-    return m_form->findChild<QPushButton *>(QStringLiteral("cancelSignIn"));
+    return m_waiting ? m_waiting->findChild<QPushButton *>(QStringLiteral("cancelSignIn")) : nullptr;
 }
 
 QString LoginPage::waitingText() const
 {
-    auto *waiting = m_form->findChild<QLabel *>(QStringLiteral("waitingForBrowser"));
+    auto *waiting = m_waiting ? m_waiting->findChild<QLabel *>(QStringLiteral("waitingForBrowser")) : nullptr;
     return waiting ? waiting->text() : QString();
 }
 
@@ -106,25 +106,33 @@ void LoginPage::rebuild()
         connect(button, &QPushButton::clicked, state, [state, provider] { state->pressButton(provider); });
         m_formColumn->addWidget(button);
     }
-    if (m_state->loading())
-        addWaitingRow();
     m_formColumn->addStretch();
+    if (m_waiting)
+        m_waiting->deleteLater();
+    m_waiting = m_state->loading() ? makeWaitingRow() : nullptr;
+    // Below the scrolled form: the form's space stays the buttons'.
+    if (m_waiting)
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_waiting);
 }
 
-void LoginPage::addWaitingRow()
+QWidget *LoginPage::makeWaitingRow()
 {
-    QLabel *waiting = step_look::text(t.loginPage.waitingForBrowser(), 13, m_form);
+    auto *row = new QWidget(this);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 4, 0, 0);
+    QLabel *waiting = step_look::text(t.loginPage.waitingForBrowser(), 13, row);
     waiting->setObjectName(QStringLiteral("waitingForBrowser"));
     waiting->setAlignment(Qt::AlignHCenter);
     waiting->setWordWrap(true);
-    m_formColumn->addWidget(waiting);
-    auto *cancel = new QPushButton(t.loginPage.cancelSignIn(), m_form);
+    column->addWidget(waiting);
+    auto *cancel = new QPushButton(t.loginPage.cancelSignIn(), row);
     cancel->setObjectName(QStringLiteral("cancelSignIn"));
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setFlat(true);
     LoginPageState *state = m_state;
     connect(cancel, &QPushButton::clicked, state, [state] { state->cancelSignIn(); });
-    m_formColumn->addWidget(cancel, 0, Qt::AlignHCenter);
+    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    return row;
 }
 
 void LoginPage::showNotice(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "app/login/login_page_state.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -36,12 +37,14 @@ public:
 
 private:
     void rebuild();
-    void addWaitingRow();
+    // The line that a sign-in waits for the browser, and its Cancel.
+    QWidget *makeWaitingRow();
     void showNotice(const QString &text);
 
     Options m_options;
     LoginPageState *m_state;
     QWidget *m_form = nullptr;
+    QPointer<QWidget> m_waiting;
     QVBoxLayout *m_formColumn = nullptr;
     QLabel *m_notice;
     quint64 m_noticeGeneration = 0;

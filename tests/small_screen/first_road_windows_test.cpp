@@ -1,5 +1,6 @@
 #include "app/account/browser_sign_in_session.h"
 #include "app/audio/input_device_manager.h"
+#include "app/audio/level_stream.h"
 #include "app/audio/recording_service.h"
 #include "app/audio/volume_controller.h"
 #include "app/host_channels/host_messenger.h"
@@ -46,6 +47,7 @@ QString allowedActions(QWidget *window)
 // Shown, framed and settled where the window manager put it.
 void waitUntilFramed(QWidget *window)
 {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry() != window->geometry(); }, 10000))
         << "no window manager frame";
