@@ -73,7 +73,9 @@ void expectWholeOnScreen(QWidget *window, const QStringList &buttonNames)
             if (button->isVisible())
                 shown = button;
         ASSERT_NE(shown, nullptr) << name.toStdString();
-        // Not cut by a scrolled or squeezed parent, and inside the window.
+        // Not cut by a scrolled or squeezed parent once the layouts have
+        // settled, and inside the window.
+        QTest::qWaitFor([&] { return shown->visibleRegion().boundingRect() == shown->rect(); }, 5000);
         EXPECT_EQ(shown->visibleRegion().boundingRect(), shown->rect()) << name.toStdString();
         EXPECT_TRUE(window->rect().contains(QRect(shown->mapTo(window, QPoint(0, 0)), shown->size())))
             << name.toStdString();
