@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace host {
 
@@ -11,20 +10,17 @@ PermissionPrompt::Choice PermissionDialog::ask()
     QMessageBox alert;
     alert.setIcon(QMessageBox::Information);
     alert.setWindowTitle(QStringLiteral("Murmelo"));
-    alert.setText(QStringLiteral("Accessibility Permission Required"));
-    alert.setInformativeText(QStringLiteral("To paste text anywhere, this app needs Accessibility permission.\n\n"
-                                            "1. Click 'Open System Preferences'\n"
-                                            "2. Click the lock icon to make changes\n"
-                                            "3. Click the '+' button\n"
-                                            "4. Navigate to and select this app\n"
-                                            "5. Check the checkbox next to the app"));
-    QPushButton *open = alert.addButton(QStringLiteral("Open System Preferences"), QMessageBox::AcceptRole);
-    alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert.setDefaultButton(open);
+    alert.setText(QStringLiteral("Murmelo cannot paste on this display"));
+    alert.setInformativeText(QStringLiteral(
+        "This X server has no XTest extension, which Murmelo needs to press Ctrl+V for you.\n\n"
+        "Your dictated text still lands on the clipboard: paste it yourself with Ctrl+V.\n\n"
+        "Murmelo can paste once the session runs on an X server with XTest (most desktops have it)."));
+    // Nothing on the desktop grants this: no button that pretends to.
+    alert.setStandardButtons(QMessageBox::Ok);
     auto *dontShow = new QCheckBox(QStringLiteral("Don't show again"));
     alert.setCheckBox(dontShow);
     alert.exec();
-    return {alert.clickedButton() == open, dontShow->isChecked()};
+    return {false, dontShow->isChecked()};
 }
 
 }

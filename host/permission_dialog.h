@@ -4,7 +4,8 @@
 
 namespace host {
 
-// The one window the host draws: asks for the permission to post key events.
+// The one window the host draws: says that this X server cannot take the
+// paste keys (no XTest) and that the text stays on the clipboard.
 class PermissionDialog final : public PermissionPrompt
 {
 public:

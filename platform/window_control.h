@@ -33,6 +33,8 @@ public:
     virtual QCoro::Task<> waitUntilReadyToShow(WindowOptions options) = 0;
 
     virtual QSize size() const = 0;
+    // Never larger than the part of the screen that windows may use: a bigger
+    // size is cut down to it, title bar and border included.
     virtual void setSize(QSize size) = 0;
     // The top-left corner of the window's frame, in global coordinates.
     virtual QPoint position() const = 0;
@@ -57,6 +59,13 @@ public:
     {
         setMaximizable(false);
         setMinimizable(false);
+        setResizable(false);
+    }
+    // A window of one size that the user can still move, minimise and close.
+    void setDialogFrame()
+    {
+        setMaximizable(false);
+        setMinimizable(true);
         setResizable(false);
     }
     // On every workspace (virtual desktop) rather than the current one only.

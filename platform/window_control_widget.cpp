@@ -1,6 +1,7 @@
 #include "platform/window_control_widget.h"
 
 #include "platform/exception.h"
+#include "platform/window_fit.h"
 #include "platform/workspaces.h"
 
 #include <QCloseEvent>
@@ -53,10 +54,63 @@ QSize WidgetWindowControl::size() const
 
 void WidgetWindowControl::setSize(QSize size)
 {
+    applySize(fitIntoArea(QRect(m_window->pos(), size), frameMargins(), availableArea()).size());
+    // The window manager's frame is known only once the window shows in it.
+    m_fitPending = true;
+    if (m_window->isVisible())
+        scheduleFit();
+}
+
+void WidgetWindowControl::applySize(QSize size)
+{
     if (m_resizable)
         m_window->resize(size);
     else
         m_window->setFixedSize(size);
+}
+
+QRect WidgetWindowControl::availableArea() const
+{
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+QMargins WidgetWindowControl::frameMargins() const
+{
+    const QRect frame = m_window->frameGeometry();
+    const QRect client = m_window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+void WidgetWindowControl::scheduleFit()
+{
+    if (m_fitScheduled)
+        return;
+    m_fitScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitScheduled = false;
+        fitIntoScreen();
+    });
+}
+
+void WidgetWindowControl::fitIntoScreen()
+{
+    if (!m_fitPending || !m_window->isVisible())
+        return;
+    const QMargins frame = frameMargins();
+    // A framed window waits for its frame; its next move or resize brings it.
+    if (!m_frameless && frame.isNull())
+        return;
+    m_fitPending = false;
+    const QRect client = m_window->geometry();
+    const QRect fitted = fitIntoArea(client, frame, availableArea());
+    if (fitted.size() != client.size())
+        applySize(fitted.size());
+    if (fitted.topLeft() != client.topLeft())
+        m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 QPoint WidgetWindowControl::position() const
@@ -77,6 +131,9 @@ void WidgetWindowControl::center(CenterOn display)
     const QRect area = screen->availableGeometry();
     const QSize frame = m_window->frameGeometry().size();
     m_window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    m_fitPending = true;
+    if (m_window->isVisible())
+        scheduleFit();
 }
 
 void WidgetWindowControl::setTitleBarStyle(TitleBarStyle style)
@@ -210,7 +267,14 @@ bool WidgetWindowControl::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Move:
+        if (m_fitPending)
+            scheduleFit();
         report(QStringLiteral("moved"), &WindowControl::windowMoved);
+        break;
+    case QEvent::Show:
+    case QEvent::Resize:
+        if (m_fitPending)
+            scheduleFit();
         break;
     case QEvent::WindowActivate:
         report(QStringLiteral("focus"), &WindowControl::windowFocus);

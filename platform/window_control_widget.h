@@ -2,7 +2,9 @@
 
 #include "platform/window_control.h"
 
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 
@@ -52,6 +54,13 @@ private:
 
     void report(const QString &eventName, void (WindowControl::*signal)());
     void applyFrame();
+    void applySize(QSize size);
+    QRect availableArea() const;
+    // The window manager's frame around the client; none before the first show.
+    QMargins frameMargins() const;
+    void scheduleFit();
+    // Once the frame is known after a size was set, frame and all go inside the screen.
+    void fitIntoScreen();
 
     QPointer<QWidget> m_window;
     bool m_frameless = false;
@@ -59,6 +68,8 @@ private:
     bool m_minimizable = true;
     bool m_resizable = true;
     bool m_preventClose = false;
+    bool m_fitPending = false;
+    bool m_fitScheduled = false;
 };
 
 }

@@ -100,7 +100,9 @@ QCoro::Task<QUrl> BrowserSignInSession::authenticate(QUrl page)
         QObject::connect(&platform::DeepLinks::instance(), &platform::DeepLinks::linkReceived, &takeCallback);
         s.subscribed = true;
     }
-    cancel();
+    // The user may have closed the page of the one that waits: the newer one
+    // takes its place, and the next callback is the newer one's.
+    endWith(s.current.id, QStringLiteral("A newer sign-in took its place"));
 
     const quint64 id = ++s.lastId;
     const auto done = std::make_shared<Completer>();

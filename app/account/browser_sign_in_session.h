@@ -17,8 +17,8 @@ public:
     static constexpr std::chrono::seconds timeLimit{300};
 
     // Completes with the callback link; fails when the browser cannot be opened,
-    // the time limit passes or the session is cancelled. A new session cancels
-    // one that still waits.
+    // the time limit passes, the session is cancelled or a newer one replaces
+    // it. A callback is the newest session's: a replaced one never takes one.
     static QCoro::Task<QUrl> authenticate(QUrl page);
     static bool isWaiting();
     static void cancel();

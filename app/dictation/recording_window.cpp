@@ -11,6 +11,7 @@
 #include "app/settings/settings_page.h"
 #include "app/startup/app_state.h"
 #include "app/ui/theme.h"
+#include "app/ui/widgets/app_title.h"
 #include "platform/detached.h"
 
 #include <QHBoxLayout>
@@ -59,7 +60,7 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     column->setContentsMargins(8, 4, 8, 8);
     auto *titleBar = new QHBoxLayout;
     titleBar->addStretch();
-    titleBar->addWidget(textLogoColored(m_framed));
+    titleBar->addWidget(new AppTitle(m_framed));
     titleBar->addStretch();
     m_settingsButton = new QToolButton(m_framed);
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));

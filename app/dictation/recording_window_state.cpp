@@ -360,8 +360,8 @@ QCoro::Task<> RecordingWindowState::onLogout()
             throw Exception(QStringLiteral("The main window is gone"));
         m_window->setSize(WindowConfig::getLoginSize());
         m_window->center(platform::CenterOn::DisplayUnderPointer);
-        m_window->setTitleBarStyle(platform::TitleBarStyle::Hidden);
-        m_window->setFixedFrame();
+        m_window->setTitleBarStyle(platform::TitleBarStyle::Normal);
+        m_window->setDialogFrame();
     } catch (...) {
         debugLog(QStringLiteral("Error configuring window for logout: ")
                  + currentExceptionText(std::current_exception()));

@@ -62,9 +62,11 @@ QPointF getOffsetRecordingWindow()
 
 QPointF getOffsetRecordingWindow(const platform::ScreenInfo &screens)
 {
+    // Global coordinates: the primary display need not start at 0,0, and its
+    // panels are no place for the window.
     const double width = WindowConfig::getRecordingSize().width();
-    const QSize display = screens.primaryDisplay().size;
-    return {display.width() - width - display.width() / 16.0, display.height() / 9.0};
+    const QRect area = screens.primaryDisplay().visibleFrame;
+    return {area.x() + area.width() - width - area.width() / 16.0, area.y() + area.height() / 9.0};
 }
 
 }

@@ -28,7 +28,8 @@ QCoro::Task<> setWindowFocusMode(bool allowFocus);
 // Channel failures are passed on, so the caller can fall back to a plain show.
 QCoro::Task<bool> showWindowWithoutFocus();
 
-// The recording window's default top-left corner on the primary display.
+// The recording window's default top-left corner, in global coordinates, in
+// the part of the primary display that windows may use.
 QPointF getOffsetRecordingWindow();
 QPointF getOffsetRecordingWindow(const platform::ScreenInfo &screens);
 

@@ -73,7 +73,7 @@ QCoro::Task<bool> MacOSHotkeyListener::startListening(Callback onShortPress, Cal
         auto call = host_channels::invoke(channel, QStringLiteral("startListening"), arguments);
         co_await call;
         m_isListening = true;
-        debugLog(QStringLiteral("Global hotkey listener started for ") + config.hotkeyDisplayName);
+        debugLog(QStringLiteral("Global hotkey listener started for ") + constants::hotkeyKeysLabel(config));
         co_return true;
     } catch (...) {
         debugLog(QStringLiteral("Error starting global hotkey listener: ") + currentExceptionText(std::current_exception()));

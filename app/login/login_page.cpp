@@ -22,10 +22,10 @@ QString providerName(OAuthProvider provider)
 }
 
 LoginPage::LoginPage(std::function<void()> onLoginSuccess, Options options, platform::WindowControl *window,
-                     QWidget *parent, LoginPageState::SignIn signIn)
+                     QWidget *parent, LoginPageState::BrowserSignIn browser)
     : QWidget(parent),
       m_options(options),
-      m_state(new LoginPageState(std::move(onLoginSuccess), options.initWindow, window, std::move(signIn),
+      m_state(new LoginPageState(std::move(onLoginSuccess), options.initWindow, window, std::move(browser),
                                  OAuthWebAuth2Login::defaultSignInBaseUrl(), this)),
       m_notice(new QLabel(this))
 {
@@ -61,6 +61,17 @@ QPushButton *LoginPage::button(OAuthProvider provider) const
     return m_form->findChild<QPushButton *>(QStringLiteral("signIn_") + providerName(provider));
 }
 
+QPushButton *LoginPage::cancelButton() const
+{
+    return m_waiting ? m_waiting->findChild<QPushButton *>(QStringLiteral("cancelSignIn")) : nullptr;
+}
+
+QString LoginPage::waitingText() const
+{
+    auto *waiting = m_waiting ? m_waiting->findChild<QLabel *>(QStringLiteral("waitingForBrowser")) : nullptr;
+    return waiting ? waiting->text() : QString();
+}
+
 QString LoginPage::noticeText() const
 {
     return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
@@ -89,13 +100,39 @@ void LoginPage::rebuild()
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1F1F1F; border: 1px solid #747775;"
                                              " border-radius: 4px; padding: 10px; font-size: 14px; }"));
-        // While a sign-in runs the buttons keep their look and a press starts nothing.
+        // While a sign-in waits, a press starts this one in its place.
         LoginPageState *state = m_state;
         const OAuthProvider provider = entry.provider;
         connect(button, &QPushButton::clicked, state, [state, provider] { state->pressButton(provider); });
         m_formColumn->addWidget(button);
     }
     m_formColumn->addStretch();
+    if (m_waiting)
+        m_waiting->deleteLater();
+    m_waiting = m_state->loading() ? makeWaitingRow() : nullptr;
+    // Below the scrolled form: the form's space stays the buttons'.
+    if (m_waiting)
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_waiting);
+}
+
+QWidget *LoginPage::makeWaitingRow()
+{
+    auto *row = new QWidget(this);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 4, 0, 0);
+    QLabel *waiting = step_look::text(t.loginPage.waitingForBrowser(), 13, row);
+    waiting->setObjectName(QStringLiteral("waitingForBrowser"));
+    waiting->setAlignment(Qt::AlignHCenter);
+    waiting->setWordWrap(true);
+    column->addWidget(waiting);
+    auto *cancel = new QPushButton(t.loginPage.cancelSignIn(), row);
+    cancel->setObjectName(QStringLiteral("cancelSignIn"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setFlat(true);
+    LoginPageState *state = m_state;
+    connect(cancel, &QPushButton::clicked, state, [state] { state->cancelSignIn(); });
+    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    return row;
 }
 
 void LoginPage::showNotice(const QString &text)

@@ -36,12 +36,12 @@ QString LoginPageState::failureText(OAuthProvider provider, const QString &error
 }
 
 LoginPageState::LoginPageState(std::function<void()> onLoginSuccess, bool initWindow, platform::WindowControl *window,
-                               SignIn signIn, QString baseUrl, QObject *parent)
+                               BrowserSignIn browser, QString baseUrl, QObject *parent)
     : QObject(parent),
       m_onLoginSuccess(std::move(onLoginSuccess)),
       m_initWindow(initWindow),
       m_window(window),
-      m_signIn(std::move(signIn)),
+      m_browser(std::move(browser)),
       m_baseUrl(std::move(baseUrl))
 {
     platform::debugLog(QStringLiteral("Login Window Init"));
@@ -69,13 +69,15 @@ QCoro::Task<> LoginPageState::initWindowSettingsAsync()
     platform::WindowOptions options;
     options.size = size;
     options.center = true;
-    options.titleBarStyle = platform::TitleBarStyle::Hidden;
+    // The window manager's own frame: the user moves, minimises and closes it
+    // like any other window; a close goes to the window's owner.
+    options.titleBarStyle = platform::TitleBarStyle::Normal;
     auto ready = window->waitUntilReadyToShow(options);
     co_await ready;
     if (!window)
         co_return;
     window->setPreventClose(true);
-    window->setFixedFrame();
+    window->setDialogFrame();
 }
 
 QCoro::Task<> LoginPageState::checkOnboardingStatus()
@@ -95,26 +97,44 @@ QCoro::Task<> LoginPageState::checkOnboardingStatus()
 
 void LoginPageState::pressButton(OAuthProvider provider)
 {
-    if (m_loading)
-        return;
     platform::startDetached(signIn(provider), QStringLiteral("Sign-in"));
+}
+
+void LoginPageState::cancelSignIn()
+{
+    if (!m_loading)
+        return;
+    ++m_attempt;
+    m_loading = false;
+    emit changed();
+    m_browser.cancel();
 }
 
 QCoro::Task<> LoginPageState::signIn(OAuthProvider provider)
 {
-    if (m_loading)
-        co_return;
     QPointer self(this);
+    const quint64 attempt = ++m_attempt;
     m_loading = true;
     emit changed();
     // Copied: a sign-in that ends after the page has gone still reports its success.
     const std::function<void()> onLoginSuccess = m_onLoginSuccess;
+    const BrowserSignIn browser = m_browser;
     std::optional<QString> failure;
-    auto run = m_signIn(OAuthWebAuth2Login::signInPageUrl(provider, m_baseUrl));
+    auto run = browser.run(OAuthWebAuth2Login::signInPageUrl(provider, m_baseUrl));
     const OAuthResult result = co_await run;
+    const bool stale = self && attempt != m_attempt;
     if (!result.success) {
+        // An abandoned sign-in fails as it is replaced or cancelled: not the user's news.
+        if (stale)
+            co_return;
         failure = QStringLiteral("Exception: ") + result.error.value_or(QStringLiteral("Login failed"));
     } else {
+        // Signed in all the same (its link came before it was abandoned): a
+        // newer one that still waits has nothing left to do.
+        if (stale) {
+            ++m_attempt;
+            browser.cancel();
+        }
         try {
             onLoginSuccess();
         } catch (...) {

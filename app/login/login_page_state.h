@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/account/browser_redirect_sign_in.h"
+#include "app/account/browser_sign_in_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 #include <functional>
 
@@ -12,14 +14,26 @@ namespace platform {
 class WindowControl;
 }
 
+// The browser sign-in a login page runs.
+struct LoginBrowserSignIn
+{
+    // Completes with the outcome; a new sign-in ends one that still waits.
+    std::function<QCoro::Task<OAuthResult>(QUrl)> run = OAuthWebAuth2Login::performOAuthLogin;
+    // Ends the sign-in that waits for the browser.
+    std::function<void()> cancel = BrowserSignInSession::cancel;
+};
+
 // The sign-in form's state: one browser sign-in at a time for the three
 // providers, the failure notice, and whether the first run is behind the user.
+// A sign-in that waits for the browser can be abandoned: a press on any
+// provider's button replaces it, Cancel ends it; what the abandoned one brings
+// back later is stale and changes nothing on the page.
 class LoginPageState : public QObject
 {
     Q_OBJECT
 
 public:
-    using SignIn = std::function<QCoro::Task<OAuthResult>(QUrl)>;
+    using BrowserSignIn = LoginBrowserSignIn;
 
     struct ProviderButton
     {
@@ -33,19 +47,22 @@ public:
 
     // `window` is set up for sign-in when `initWindow` is true (it may be null otherwise).
     LoginPageState(std::function<void()> onLoginSuccess, bool initWindow, platform::WindowControl *window,
-                   SignIn signIn = OAuthWebAuth2Login::performOAuthLogin, QString baseUrl = OAuthWebAuth2Login::defaultSignInBaseUrl(),
+                   BrowserSignIn browser = {}, QString baseUrl = OAuthWebAuth2Login::defaultSignInBaseUrl(),
                    QObject *parent = nullptr);
     ~LoginPageState() override;
 
     // The creation actions: window set-up, onboarding check, taskbar entry.
     void start();
 
+    // A sign-in waits for the browser.
     bool loading() const { return m_loading; }
     bool onboardingCompleted() const { return m_onboardingCompleted; }
 
-    // A press on a provider's button; does nothing while a sign-in runs.
+    // A press on a provider's button: starts its sign-in, in place of one that waits.
     void pressButton(OAuthProvider provider);
     QCoro::Task<> signIn(OAuthProvider provider);
+    // The user gives the waiting sign-in up: no failure notice follows.
+    void cancelSignIn();
 
 signals:
     void changed();
@@ -58,8 +75,10 @@ private:
     std::function<void()> m_onLoginSuccess;
     bool m_initWindow;
     platform::WindowControl *m_window;
-    SignIn m_signIn;
+    BrowserSignIn m_browser;
     QString m_baseUrl;
     bool m_loading = false;
+    // Counts the sign-ins started and abandoned; only the latest one's outcome counts.
+    quint64 m_attempt = 0;
     bool m_onboardingCompleted = false;
 };

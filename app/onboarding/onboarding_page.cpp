@@ -84,10 +84,8 @@ QCoro::Task<> OnboardingPage::completeOnboarding()
 void OnboardingPage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QLinearGradient gradient = backgroundGradient();
-    gradient.setStart(0, 0);
-    gradient.setFinalStop(0, height());
-    painter.fillRect(rect(), gradient);
+    // The gradient runs in the painted rectangle's own coordinates.
+    painter.fillRect(rect(), backgroundGradient());
 }
 
 void OnboardingPage::rebuild()

@@ -116,9 +116,11 @@ QCoro::Task<> OnboardingPageState::setupMainWindowOnboarding()
     platform::WindowOptions options;
     options.size = WindowConfig::getOnboardingSize();
     options.center = true;
-    options.titleBarStyle = platform::TitleBarStyle::Hidden;
+    // The window manager's own frame: the user moves, minimises and closes it
+    // like any other window.
+    options.titleBarStyle = platform::TitleBarStyle::Normal;
     auto ready = window->waitUntilReadyToShow(options);
-    window->setResizable(false);
+    window->setDialogFrame();
     emit windowTitleChosen(title);
     co_await ready;
     if (self && window)

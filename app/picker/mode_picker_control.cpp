@@ -133,7 +133,7 @@ QCoro::Task<platform::ValueMap> ModePickerControl::showArguments()
                                  {QStringLiteral("selectedIndex"), m_pickerIndex},
                                  {QStringLiteral("width"), double(size.width())},
                                  {QStringLiteral("height"), double(size.height())},
-                                 {QStringLiteral("hotkeyDisplayName"), hotkey.hotkeyDisplayName}};
+                                 {QStringLiteral("hotkeyDisplayName"), constants::hotkeyKeysLabel(hotkey)}};
 }
 
 QCoro::Task<> ModePickerControl::sendShowPicker(platform::ValueMap arguments)

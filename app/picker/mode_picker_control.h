@@ -64,6 +64,9 @@ public:
     std::optional<qint64> pickerWindowId() const { return m_pickerWindowId; }
     qint64 pickerIndex() const { return m_pickerIndex; }
     const QList<Mode> &pickerModes() const { return m_pickerModes; }
+    // What the picker is shown with: the modes, the selection, the window's
+    // size and the stored hotkey's keys as pressed here ("Super+Ctrl").
+    QCoro::Task<platform::ValueMap> showArguments();
 
 signals:
     // The picker was shown or hidden: while it shows, Esc is the picker's.
@@ -78,7 +81,6 @@ private:
     // under `failurePrefix`, when that fails.
     QCoro::Task<bool> showInWindow(platform::ValueMap arguments, bool createFirst, QString failurePrefix);
     void dropPickerWindow();
-    QCoro::Task<platform::ValueMap> showArguments();
     QCoro::Task<> runInactivityTimer(quint64 generation, std::chrono::milliseconds duration);
     void setPickerOpen(bool open);
     void send(const QString &method, platform::Value arguments, const QString &failurePrefix);

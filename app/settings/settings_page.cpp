@@ -4,6 +4,7 @@
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_rail.h"
 #include "app/ui/theme.h"
+#include "app/ui/widgets/app_title.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -22,10 +23,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QLinearGradient gradient = backgroundGradient();
-        gradient.setStart(0, 0);
-        gradient.setFinalStop(0, height());
-        painter.fillRect(rect(), gradient);
+        // The gradient runs in the painted rectangle's own coordinates.
+        painter.fillRect(rect(), backgroundGradient());
     }
 };
 
@@ -34,7 +33,7 @@ QWidget *titleBar(QWidget *parent)
     auto *bar = new QWidget(parent);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 8, 16, 8);
-    layout->addWidget(textLogoColored(bar));
+    layout->addWidget(new AppTitle(bar));
     layout->addStretch();
     return bar;
 }

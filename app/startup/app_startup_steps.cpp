@@ -2,6 +2,7 @@
 
 #include "app/crash_reports/crash_report_setup.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/toolkit_translations.h"
 #include "app/i18n/translation_provider.h"
 #include "app/crash_reports/crash_report_client.h"
 #include "app/i18n/interface_language.h"
@@ -24,6 +25,9 @@ AppStartupSteps::AppStartupSteps(platform::Engine &engine, EngineWindow &window,
     : m_engine(&engine), m_window(&window),
       m_localeSettings(extraWindow ? new LocaleSettings({}, &window) : &LocaleSettings::instance())
 {
+    // The toolkit's texts are the application's: the main window's language decides.
+    if (!extraWindow)
+        new ToolkitTranslations(LocaleSettings::instance(), &window);
 }
 
 LocaleSettings &AppStartupSteps::localeSettings() const

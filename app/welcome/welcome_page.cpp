@@ -85,6 +85,12 @@ WelcomePage::WelcomePage(WelcomePageState::MainHandlerCall call, QWidget *parent
 
 void WelcomePage::paintEvent(QPaintEvent *)
 {
+    // The primary container at the top fading to the surface at the bottom.
+    const ColorScheme &c = mloTheme().colors;
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, c.primaryContainer.isValid() ? c.primaryContainer : c.primary);
+    gradient.setColorAt(1, c.surface);
     QPainter painter(this);
-    painter.fillRect(rect(), backgroundGradient());
+    painter.fillRect(rect(), gradient);
 }

@@ -19,7 +19,7 @@ constexpr int stateEditable = 7;
 constexpr int stateFocused = 12;
 constexpr uint roleComboBox = 11;
 constexpr uint rolePasswordText = 40;
-constexpr uint roleTerminal = 59;
+constexpr uint roleTerminal = 60;
 constexpr uint roleText = 61;
 constexpr uint roleEditBar = 77;
 constexpr uint roleEntry = 79;
@@ -40,8 +40,9 @@ std::optional<QString> AtSpiFocusedElement::roleName(uint atSpiRole)
     case roleEditBar:
         return QStringLiteral("AXTextField");
     case roleText:
-    case roleTerminal:
         return QStringLiteral("AXTextArea");
+    case roleTerminal:
+        return QStringLiteral("AXTerminal");
     case roleComboBox:
         return QStringLiteral("AXComboBox");
     case rolePasswordText:
@@ -49,6 +50,16 @@ std::optional<QString> AtSpiFocusedElement::roleName(uint atSpiRole)
     default:
         return std::nullopt;
     }
+}
+
+FocusedElement AtSpiFocusedElement::describe(uint atSpiRole, quint64 atSpiStates)
+{
+    FocusedElement element{FocusedElement::Outcome::Found};
+    element.role = roleName(atSpiRole).value_or(QStringLiteral("AXUnknown"));
+    // A terminal says it is editable, but Ctrl+V does not paste there.
+    if (atSpiRole != roleTerminal && has(atSpiStates, stateEditable))
+        element.subrole = QStringLiteral("ContentEditable");
+    return element;
 }
 
 bool AtSpiFocusedElement::outOfTime() const
@@ -147,17 +158,12 @@ FocusedElement AtSpiFocusedElement::read()
             const std::optional<Node> focused = focusedWithin(*bus, window, 0);
             if (!focused)
                 return {outOfTime() ? FocusedElement::Outcome::Failed : FocusedElement::Outcome::NoElement};
-            FocusedElement element{FocusedElement::Outcome::Found};
             QDBusMessage request = QDBusMessage::createMethodCall(focused->service, focused->path, accessibleInterface,
                                                                   QStringLiteral("GetRole"));
             const QDBusReply<uint> role = bus->call(request, QDBus::Block, callTimeoutMs);
             if (!role.isValid())
-                return element;
-            element.role = roleName(role.value()).value_or(QStringLiteral("AXUnknown"));
-            const std::optional<quint64> focusedStates = states(*bus, *focused);
-            if (focusedStates && has(*focusedStates, stateEditable))
-                element.subrole = QStringLiteral("ContentEditable");
-            return element;
+                return {FocusedElement::Outcome::Found};
+            return describe(role.value(), states(*bus, *focused).value_or(0));
         }
     }
     // The front application is not on the bus (many X11 programs never are):

@@ -18,10 +18,12 @@ public:
 
 // Asks AT-SPI, the desktop's accessibility bus: the active window of every
 // application, then the focused element below it. AT-SPI roles are named in
-// the channel's vocabulary: entries are text fields, text and terminals text
-// areas, password text secure text fields; an editable element of another role
-// has the subrole "ContentEditable". Without the bus, when no application on
-// it has the active window, or when it does not answer in time, the read fails.
+// the channel's vocabulary: entries are text fields, text is a text area,
+// password text a secure text field; an editable element of another role has
+// the subrole "ContentEditable". A terminal is "AXTerminal" and never counts as
+// editable: it pastes with Ctrl+Shift+V, so the Ctrl+V paste does not reach it.
+// Without the bus, when no application on it has the active window, or when it
+// does not answer in time, the read fails.
 class AtSpiFocusedElement final : public FocusedElementReader
 {
 public:
@@ -29,6 +31,8 @@ public:
 
     // The channel's role name of an AT-SPI role number; none for other roles.
     static std::optional<QString> roleName(uint atSpiRole);
+    // The element found, from its AT-SPI role number and state bits.
+    static FocusedElement describe(uint atSpiRole, quint64 atSpiStates);
 
 private:
     struct Node

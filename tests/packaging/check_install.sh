@@ -73,6 +73,7 @@ for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix
   done
 done
 grep -q "gstreamer1.0-plugins-good" <<<"$depends" || fail "Depends has no GStreamer plug-ins"
+grep -q "qt6-translations-l10n" <<<"$depends" || fail "Depends has no Qt translations"
 grep -qi "murmelo\|libapp" <<<"$depends" && fail "Depends names a library of the package itself"
 # apt resolves every dependency from the distribution's archive.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 \

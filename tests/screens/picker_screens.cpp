@@ -1,6 +1,7 @@
 #include "screen_scene.h"
 #include "screen_sets.h"
 
+#include "app/picker/mode_picker_control.h"
 #include "app/picker/mode_picker_page.h"
 #include "app/picker/mode_picker_page_state.h"
 #include "fakes/fake_window_control.h"
@@ -13,13 +14,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-platform::ValueMap showData(const QStringList &names, qint64 selected, int height)
+// The hotkey's name as the main window's picker control sends it.
+QString sentHotkeyName(ScreenScene &scene)
+{
+    ModePickerControl control({}, scene.clock());
+    return runTask(control.showArguments()).value(QStringLiteral("hotkeyDisplayName")).toString();
+}
+
+platform::ValueMap showData(ScreenScene &scene, const QStringList &names, qint64 selected, int height)
 {
     platform::ValueList modes;
     for (const QString &name : names)
         modes.append(platform::ValueMap{{"id", name.toLower()}, {"name", name}});
     return {{"modes", modes}, {"selectedIndex", selected}, {"width", 340.0}, {"height", double(height)},
-            {"hotkeyDisplayName", QStringLiteral("Super+Ctrl")}};
+            {"hotkeyDisplayName", sentHotkeyName(scene)}};
 }
 
 // The picker window as the main window shows it, with its countdown on the
@@ -56,16 +64,16 @@ void shootPicker(ScreenScene &scene)
                            QStringLiteral("Journal"),       QStringLiteral("Spanish"),
                            QStringLiteral("German"),        QStringLiteral("Shopping list"),
                            QStringLiteral("Tweets")};
-    shootPickerState(scene, QStringLiteral("picker-one-mode"), showData({QStringLiteral("Dictation")}, 0, 256));
-    shootPickerState(scene, QStringLiteral("picker-many-modes"), showData(many, 9, 450));
-    shootPickerState(scene, QStringLiteral("picker-countdown-half"), showData(many.mid(0, 4), 1, 256),
+    shootPickerState(scene, QStringLiteral("picker-one-mode"), showData(scene, {QStringLiteral("Dictation")}, 0, 256));
+    shootPickerState(scene, QStringLiteral("picker-many-modes"), showData(scene, many, 9, 450));
+    shootPickerState(scene, QStringLiteral("picker-countdown-half"), showData(scene, many.mid(0, 4), 1, 256),
                      [&](ModePickerPageState &) { scene.advance(2500ms); });
-    shootPickerState(scene, QStringLiteral("picker-countdown-after-change"), showData(many.mid(0, 4), 1, 256),
+    shootPickerState(scene, QStringLiteral("picker-countdown-after-change"), showData(scene, many.mid(0, 4), 1, 256),
                      [&](ModePickerPageState &state) {
                          scene.advance(2000ms);
                          state.moveSelection(+1);
                          scene.advance(1000ms);
                      });
-    shootPickerState(scene, QStringLiteral("picker-countdown-ended"), showData(many.mid(0, 4), 2, 256),
+    shootPickerState(scene, QStringLiteral("picker-countdown-ended"), showData(scene, many.mid(0, 4), 2, 256),
                      [&](ModePickerPageState &) { scene.advance(5000ms); });
 }

@@ -16,3 +16,6 @@ void shootModes(ScreenScene &scene);
 void shootProviders(ScreenScene &scene);
 // Signs out: runs last.
 void shootLogin(ScreenScene &scene);
+// The first-run and login windows in their window manager frames, as the whole
+// screen shows them; a run of its own on a small screen. Signs out.
+void shootFramedWindows(ScreenScene &scene);

@@ -1,6 +1,7 @@
 // Draws Murmelo's windows in scripted states and writes one PNG per window and
 // page: <output folder>/<name>-<language>.png, for one language a run
-// (arguments: the folder, the language code). The host's channels, the
+// (arguments: the folder, the language code, and "framed" for the windows in
+// their window manager frames, on whatever screen the X server has). The host's channels, the
 // microphone, the keyring and the clock are the test fakes; the windows and
 // their screens are the real ones. Run by scripts/screens.
 
@@ -39,9 +40,13 @@ int main(int argc, char **argv)
     {
         ScreenScene scene(folder, *locale);
         if (scene.start()) {
-            for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootPicker, shootSetup,
-                               shootOnboarding, shootWelcome, shootModes, shootProviders, shootLogin})
-                area(scene);
+            if (arguments.value(3) == QLatin1String("framed")) {
+                shootFramedWindows(scene);
+            } else {
+                for (auto *area : {shootRecordingWindow, shootTrayMenu, shootSettings, shootPicker, shootSetup,
+                                   shootOnboarding, shootWelcome, shootModes, shootProviders, shootLogin})
+                    area(scene);
+            }
         }
         failures = scene.failures();
     }

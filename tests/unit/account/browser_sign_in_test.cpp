@@ -137,6 +137,27 @@ TEST_F(BrowserSignInTest, ACallbackCountsOnlyWhileASignInWaitsAndOnlyOnce)
     EXPECT_EQ(bodyOf(exchanges.first()).value(QStringLiteral("code")).toString(), QStringLiteral("first"));
 }
 
+// The user closed the first page and pressed again: the first sign-in ends at
+// once, and the callback that comes is the newer one's alone.
+TEST_F(BrowserSignInTest, ANewerSignInReplacesTheWaitingOneWhichNeverTakesACallback)
+{
+    server.on("POST", exchangePath, ScriptedResponse::json(200, R"({"access_token":"acc"})"));
+    BrowserSignInSession::setUrlOpener([this](const QUrl &url) {
+        openedUrls.append(url);
+        return true;
+    });
+    auto replaced = OAuthWebAuth2Login::performOAuthLogin(OAuthWebAuth2Login::signInPageUrl(OAuthProvider::google));
+    auto newer = OAuthWebAuth2Login::performOAuthLogin(OAuthWebAuth2Login::signInPageUrl(OAuthProvider::github));
+    EXPECT_EQ(runTask(std::move(replaced)).error,
+              std::optional<QString>(QStringLiteral("OAuth login error: Exception: A newer sign-in took its place")));
+    EXPECT_TRUE(BrowserSignInSession::isWaiting());
+    platform::DeepLinks::instance().deliver(QUrl(QStringLiteral("murmelo-oauth://callback?code=c-2&temp_token=t")));
+    EXPECT_TRUE(runTask(std::move(newer)).success);
+    ASSERT_EQ(openedUrls.size(), 2);
+    EXPECT_EQ(openedUrls.at(1).path(), QStringLiteral("/desktop-deeplink-oauth/login/github/"));
+    EXPECT_EQ(server.requests("POST", exchangePath).size(), 1);
+}
+
 TEST_F(BrowserSignInTest, CancelTimeLimitAndAFailedBrowserEndTheSignIn)
 {
     BrowserSignInSession::setUrlOpener([](const QUrl &) { return true; });

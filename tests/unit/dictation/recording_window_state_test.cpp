@@ -8,6 +8,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_page.h"
+#include "app/ui/widgets/app_title.h"
 #include "app/ui/window_config.h"
 #include "app/updates/updater.h"
 #include "dictation_fixture.h"
@@ -363,6 +364,22 @@ TEST_F(RecordingWindowTest, SignOutReshapesTheWindowForTheLoginScreen)
     EXPECT_EQ(window.size(), WindowConfig::getLoginSize());
     EXPECT_TRUE(window.calls().contains(QStringLiteral("centerUnderPointer")) || window.calls().contains(QStringLiteral("center")));
     EXPECT_TRUE(window.isVisible());
+    // The window manager's frame, whose close button hides the window.
+    EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Normal);
+    EXPECT_TRUE(window.isMinimizable());
+    window.simulateCloseRequest();
+    QTRY_VERIFY(!window.isVisible());
+}
+
+TEST_F(RecordingWindowTest, TheRecordingWindowAndTheSettingsBarShowTheLogoWithTheName)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    ASSERT_EQ(screen->findChildren<AppTitle *>().size(), 1);
+    runAdvancing(controller().openSettings());
+    auto *settings = screen->findChild<SettingsPage *>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->findChildren<AppTitle *>().size(), 1);
 }
 
 TEST_F(RecordingWindowTest, ResumeChecksTheTokensFiveSecondsLaterOnlyWhenSignedIn)

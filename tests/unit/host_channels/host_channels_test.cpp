@@ -77,17 +77,26 @@ TEST(WindowUtils, FailuresOfTheHost)
     EXPECT_ANY_THROW(runTask(window_utils::showWindowWithoutFocus()));
 }
 
-TEST(WindowUtils, DefaultRecordingWindowPosition)
+TEST(WindowUtils, DefaultRecordingWindowPositionIsOnThePrimaryDisplaysFreeArea)
 {
-    struct Case { QSize display; QPointF corner; };
+    struct Case
+    {
+        const char *name;
+        QRect area;
+        QPointF corner;
+    };
     const Case cases[] = {
-        {{1440, 900}, {850, 100}},
-        {{2560, 1440}, {1900, 160}},
-        {{1366, 768}, {1366 - 500 - 1366 / 16.0, 768 / 9.0}},
+        {"1440 x 900", {0, 0, 1440, 900}, {850, 100}},
+        {"2560 x 1440", {0, 0, 2560, 1440}, {1900, 160}},
+        {"1366 x 768", {0, 0, 1366, 768}, {1366 - 500 - 1366 / 16.0, 768 / 9.0}},
+        // The primary monitor right of another one, with a panel along its top.
+        {"right of another", {1920, 32, 1440, 868}, {1920 + 850, 32 + 868 / 9.0}},
+        {"below another", {0, 1080, 1440, 900}, {850, 1180}},
     };
     for (const Case &c : cases) {
-        fakes::FakeScreenInfo screens({c.display, {{0, 0}, c.display}, 1.0});
-        EXPECT_EQ(window_utils::getOffsetRecordingWindow(screens), c.corner) << c.display.width();
+        SCOPED_TRACE(c.name);
+        fakes::FakeScreenInfo screens({{3360, 1980}, c.area, 1.0});
+        EXPECT_EQ(window_utils::getOffsetRecordingWindow(screens), c.corner);
     }
 }
 

@@ -3,10 +3,13 @@
 #include "app/hotkey/hotkey_storage.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_host_channels.h"
+#include "platform/log.h"
 #include "support/coro.h"
 #include "support/event_turns.h"
+#include "support/log_capture.h"
 #include "support/temp_preferences.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -80,20 +83,25 @@ TEST(HotkeyPresets, SavingStoresTheValueNameAndTheTableKeepsItsOrder)
                                             HotkeyPreset::fnEscape, HotkeyPreset::ctrlEscape}));
 }
 
-TEST(HotkeyListener, TellsTheHostTheStoredCombination)
+TEST(HotkeyListener, TellsTheHostTheStoredCombinationAndLogsItsLinuxKeys)
 {
-    struct Case { const char *stored; QStringList modifiers; std::optional<qint64> keyCode; };
+    struct Case { const char *stored; QStringList modifiers; std::optional<qint64> keyCode; const char *keys; };
     const Case cases[] = {
-        {"fnCtrl", {"function", "control"}, std::nullopt},
-        {"ctrlOption", {"control", "option"}, std::nullopt},
-        {"fnEscape", {"function"}, 53},
-        {"ctrlEscape", {"control"}, 53},
-        {"altZ", {"function", "control"}, std::nullopt},
+        {"fnCtrl", {"function", "control"}, std::nullopt, "Super+Ctrl"},
+        {"ctrlOption", {"control", "option"}, std::nullopt, "Ctrl+Alt"},
+        {"fnEscape", {"function"}, 53, "Super+Esc"},
+        {"ctrlEscape", {"control"}, 53, "Ctrl+Esc"},
+        {"altZ", {"function", "control"}, std::nullopt, "Super+Ctrl"},
     };
+    platform::setDebugLogEnabled(true);
+    const auto quiet = qScopeGuard([] { platform::setDebugLogEnabled(false); });
     for (const Case &c : cases) {
         Fixture f;
         f.storePreset(c.stored);
+        testsupport::LogCapture log;
         EXPECT_TRUE(runTask(f.listener.startListening([] {}, [] {}))) << c.stored;
+        EXPECT_TRUE(log.lines.contains(QStringLiteral("Global hotkey listener started for ") + QString::fromLatin1(c.keys)))
+            << log.lines.join('\n').toStdString();
         EXPECT_TRUE(f.listener.isListening());
         const QVariantMap sent = f.lastStart();
         EXPECT_EQ(sent.value("modifiers").toStringList(), c.modifiers) << c.stored;

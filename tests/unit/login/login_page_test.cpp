@@ -1,3 +1,4 @@
+#include "app/i18n/current_translations.h"
 #include "app/login/login_explanation.h"
 #include "app/login/login_page.h"
 #include "app/support/completer.h"
@@ -6,6 +7,7 @@
 #include "fakes/fake_window_control.h"
 #include "platform/exception.h"
 #include "support/coro.h"
+#include "support/event_turns.h"
 #include "support/temp_preferences.h"
 
 #include <QPushButton>
@@ -15,23 +17,53 @@
 
 namespace {
 
+using testsupport::settle;
+
 // A browser sign-in the test ends by hand, recording the pages it was given.
+// Like the browser session, a new sign-in or a cancel ends the one that waits.
 struct ScriptedSignIn
 {
+    struct Waiting
+    {
+        std::shared_ptr<Completer> gate;
+        std::shared_ptr<OAuthResult> outcome;
+
+        void end(OAuthResult result)
+        {
+            *outcome = std::move(result);
+            gate->complete();
+        }
+    };
+
     QList<QUrl> pages;
     OAuthResult result{true, std::nullopt};
-    Completer *gate = nullptr;
+    // Sign-ins wait for finish() (or their end by a newer one or a cancel).
+    bool hold = false;
+    std::optional<Waiting> waiting;
 
-    LoginPageState::SignIn function()
+    void endWaiting(OAuthResult outcome)
     {
-        return [this](QUrl page) -> QCoro::Task<OAuthResult> {
-            pages.append(page);
-            if (gate) {
-                auto wait = gate->settled();
-                co_await wait;
-            }
-            co_return result;
-        };
+        if (std::optional<Waiting> ending = std::exchange(waiting, std::nullopt))
+            ending->end(std::move(outcome));
+    }
+    void finish() { endWaiting(result); }
+    // The waiting sign-in as it is once its link has come: nothing ends it any more.
+    Waiting takeWaiting() { return *std::exchange(waiting, std::nullopt); }
+
+    LoginPageState::BrowserSignIn browser()
+    {
+        return {[this](QUrl page) -> QCoro::Task<OAuthResult> {
+                    endWaiting({false, QStringLiteral("OAuth login error: Exception: A newer sign-in took its place")});
+                    pages.append(page);
+                    if (!hold)
+                        co_return result;
+                    const Waiting mine{std::make_shared<Completer>(), std::make_shared<OAuthResult>()};
+                    waiting = mine;
+                    auto wait = mine.gate->settled();
+                    co_await wait;
+                    co_return *mine.outcome;
+                },
+                [this] { endWaiting({false, QStringLiteral("OAuth login error: Exception: The sign-in was cancelled")}); }};
     }
 };
 
@@ -40,9 +72,18 @@ class LoginPageTest : public ::testing::Test
 protected:
     LoginPageState *makeState(std::function<void()> onSuccess, bool initWindow = false)
     {
-        auto *state = new LoginPageState(std::move(onSuccess), initWindow, &window, signIn.function(),
+        auto *state = new LoginPageState(std::move(onSuccess), initWindow, &window, signIn.browser(),
                                          QStringLiteral("https://backend.test"));
         owned.reset(state);
+        return state;
+    }
+
+    // A page whose sign-ins wait until the test ends them, counting successes and notices.
+    LoginPageState *makeWaitingState()
+    {
+        signIn.hold = true;
+        LoginPageState *state = makeState([this] { ++successes; });
+        notices = std::make_unique<QSignalSpy>(state, &LoginPageState::notice);
         return state;
     }
 
@@ -51,6 +92,8 @@ protected:
     fakes::FakeWindowControl window;
     ScriptedSignIn signIn;
     std::unique_ptr<LoginPageState> owned;
+    int successes = 0;
+    std::unique_ptr<QSignalSpy> notices;
 };
 
 }
@@ -118,35 +161,85 @@ TEST_F(LoginPageTest, AFailingSuccessCallbackIsReportedAsAFailedSignIn)
     EXPECT_EQ(notices.at(0).at(0).toString(), "Github login failed: Exception: no tray");
 }
 
-TEST_F(LoginPageTest, OneSignInAtATimeAcrossAllButtons)
+// The user closed the browser page: a press on any button, the same one too,
+// opens a new page in place of the waiting sign-in, whose end is no news.
+TEST_F(LoginPageTest, APressReplacesTheWaitingSignInWhoseEndShowsNothing)
 {
-    Completer gate;
-    signIn.gate = &gate;
-    int successes = 0;
-    LoginPageState *state = makeState([&] { ++successes; });
+    LoginPageState *state = makeWaitingState();
     state->pressButton(OAuthProvider::google);
     EXPECT_TRUE(state->loading());
     state->pressButton(OAuthProvider::github);
-    state->pressButton(OAuthProvider::apple);
-    EXPECT_EQ(signIn.pages.size(), 1);
-    gate.complete();
+    state->pressButton(OAuthProvider::github);
+    settle();
+    ASSERT_EQ(signIn.pages.size(), 3);
+    EXPECT_EQ(signIn.pages.at(2), QUrl("https://backend.test/desktop-deeplink-oauth/login/github/"));
+    EXPECT_TRUE(state->loading()) << "the newest sign-in still waits";
+    EXPECT_EQ(notices->count(), 0);
+
+    signIn.finish();
     QTRY_VERIFY(!state->loading());
     EXPECT_EQ(successes, 1);
-    signIn.gate = nullptr;
+    EXPECT_EQ(notices->count(), 0);
+}
+
+TEST_F(LoginPageTest, CancelEndsTheWaitingSignInWithoutANoticeAndTheButtonsGoOn)
+{
+    LoginPageState *state = makeWaitingState();
+    state->pressButton(OAuthProvider::apple);
+    state->cancelSignIn();
+    EXPECT_FALSE(state->loading());
+    EXPECT_FALSE(signIn.waiting);
+    settle();
+    EXPECT_EQ(notices->count(), 0);
+
+    signIn.hold = false;
+    state->pressButton(OAuthProvider::google);
+    QTRY_COMPARE(successes, 1);
+    EXPECT_FALSE(state->loading());
+}
+
+// Its link had come before the press: the account is signed in, and the newer
+// sign-in has nothing left to wait for.
+TEST_F(LoginPageTest, AReplacedSignInThatSucceedsAnywaySignsInAndEndsTheNewerOne)
+{
+    LoginPageState *state = makeWaitingState();
+    state->pressButton(OAuthProvider::google);
+    ScriptedSignIn::Waiting first = signIn.takeWaiting();
     state->pressButton(OAuthProvider::github);
-    QTRY_COMPARE(successes, 2);
-    EXPECT_EQ(signIn.pages.size(), 2);
+    ASSERT_TRUE(signIn.waiting);
+    first.end({true, std::nullopt});
+    QTRY_COMPARE(successes, 1);
+    EXPECT_FALSE(signIn.waiting);
+    QTRY_VERIFY(!state->loading());
+    settle();
+    EXPECT_EQ(notices->count(), 0);
+    EXPECT_EQ(successes, 1);
+}
+
+TEST_F(LoginPageTest, TheFormSaysASignInWaitsAndItsCancelEndsIt)
+{
+    signIn.hold = true;
+    LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
+    EXPECT_EQ(page.cancelButton(), nullptr);
+    page.button(OAuthProvider::google)->click();
+    QTRY_COMPARE(page.waitingText(), t.loginPage.waitingForBrowser());
+    ASSERT_NE(page.cancelButton(), nullptr);
+    EXPECT_EQ(page.cancelButton()->text(), t.loginPage.cancelSignIn());
+    page.cancelButton()->click();
+    QTRY_COMPARE(page.waitingText(), QString());
+    EXPECT_EQ(page.cancelButton(), nullptr);
+    settle();
+    EXPECT_EQ(page.noticeText(), QString());
 }
 
 TEST_F(LoginPageTest, ASignInEndingAfterThePageHasGoneStillReportsSuccess)
 {
-    Completer gate;
-    signIn.gate = &gate;
+    signIn.hold = true;
     int successes = 0;
     LoginPageState *state = makeState([&] { ++successes; });
     state->pressButton(OAuthProvider::google);
     owned.reset();
-    gate.complete();
+    signIn.finish();
     QTRY_COMPARE(successes, 1);
 }
 
@@ -156,10 +249,12 @@ TEST_F(LoginPageTest, StandaloneSetUpMakesAFixedLoginWindowAndAsksForTheTaskbarE
     state->start();
     QTRY_VERIFY(!window.isResizable());
     EXPECT_EQ(window.size(), QSize(600, 400));
-    EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Hidden);
+    // The window manager's frame: the user can move, minimise and close it; the
+    // close goes to the window's owner.
+    EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Normal);
     EXPECT_TRUE(window.isPreventClose());
     EXPECT_FALSE(window.isMaximizable());
-    EXPECT_FALSE(window.isMinimizable());
+    EXPECT_TRUE(window.isMinimizable());
     QTRY_VERIFY(host.calls.contains("window_level_channel.setActivationPolicy"));
     EXPECT_TRUE(host.calls.contains("window_level_channel.releaseFloating"));
 }
@@ -177,7 +272,7 @@ TEST_F(LoginPageTest, EmbeddedFormLeavesTheWindowAloneButStillAsksForTheTaskbarE
 TEST_F(LoginPageTest, ExplanationShowsUntilTheCompletedOnboardingHasBeenRead)
 {
     runTask(prefs.store().setBool(prefkeys::onboardingCompleted.key(), true));
-    LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.function());
+    LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
     EXPECT_NE(page.findChild<LoginExplanation *>(), nullptr);
     QTRY_VERIFY(page.state()->onboardingCompleted());
     QTRY_COMPARE(page.findChildren<LoginExplanation *>().size(), 0);
@@ -185,8 +280,8 @@ TEST_F(LoginPageTest, ExplanationShowsUntilTheCompletedOnboardingHasBeenRead)
 
 TEST_F(LoginPageTest, ExplanationStaysWithoutACompletedOnboardingAndNeverInTheEmbeddedForm)
 {
-    LoginPage standalone([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.function());
-    LoginPage embedded([] {}, LoginPage::Options{false, false, false}, nullptr, nullptr, signIn.function());
+    LoginPage standalone([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
+    LoginPage embedded([] {}, LoginPage::Options{false, false, false}, nullptr, nullptr, signIn.browser());
     QTest::qWait(0);
     EXPECT_NE(standalone.findChild<LoginExplanation *>(), nullptr);
     EXPECT_EQ(embedded.findChild<LoginExplanation *>(), nullptr);
@@ -196,7 +291,7 @@ TEST_F(LoginPageTest, ExplanationStaysWithoutACompletedOnboardingAndNeverInTheEm
 TEST_F(LoginPageTest, APressedButtonShowsTheFailureInTheNotice)
 {
     signIn.result = OAuthResult{false, QStringLiteral("OAuth login error: canceled")};
-    LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.function());
+    LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
     page.button(OAuthProvider::google)->click();
     QTRY_COMPARE(page.noticeText(), "Google login failed: Exception: OAuth login error: canceled");
 }

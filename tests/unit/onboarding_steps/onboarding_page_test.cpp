@@ -78,7 +78,11 @@ TEST_F(OnboardingPageTest, StartSetsUpAnOrdinaryFixedWindowAndChecksTheSignIn)
     QTRY_VERIFY(state->isLoggedIn());
     QTRY_VERIFY(window.isVisible());
     EXPECT_EQ(window.size(), QSize(1300, 750));
-    EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Hidden);
+    // The window manager's frame: the user can move, minimise and close it.
+    EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Normal);
+    EXPECT_TRUE(window.isMinimizable());
+    EXPECT_FALSE(window.isMaximizable());
+    EXPECT_FALSE(window.isPreventClose());
     EXPECT_FALSE(window.isResizable());
     ASSERT_EQ(titles.count(), 1);
     EXPECT_EQ(titles.at(0).at(0).toString(), "Welcome to Murmelo");

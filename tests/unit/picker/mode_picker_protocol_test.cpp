@@ -206,7 +206,8 @@ TEST_F(PickerProtocolTest, LongPressShowsTheModesAndShortPressesCycleWithoutReco
     EXPECT_EQ(lastPicker().modes(), (QStringList{"Dictate", "Translate", "Notes"}));
     EXPECT_EQ(lastPicker().selectedIndex(), 0);
     EXPECT_EQ(lastPickerWindow().size(), QSize(340, 256));
-    EXPECT_FALSE(lastPicker().hotkeyDisplayName().isEmpty());
+    // The keys as pressed here, never the stored preset's name ("Fn+Control").
+    EXPECT_EQ(lastPicker().hotkeyDisplayName(), "Super+Ctrl");
     EXPECT_TRUE(picker().isTimerRunning());
 
     for (const qint64 expected : {1, 2, 0}) {

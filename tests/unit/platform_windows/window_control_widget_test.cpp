@@ -60,13 +60,26 @@ TEST_F(WidgetWindowControlTest, AFixedSizeWindowKeepsItsSizeThroughResizes)
     EXPECT_EQ(window->minimumSize(), QSize(500, 250));
     EXPECT_EQ(window->maximumSize(), QSize(500, 250));
 
-    control->setSize(QSize(900, 700));
-    EXPECT_EQ(window->minimumSize(), QSize(900, 700));
-    EXPECT_EQ(window->maximumSize(), QSize(900, 700));
+    control->setSize(QSize(700, 500));
+    EXPECT_EQ(window->minimumSize(), QSize(700, 500));
+    EXPECT_EQ(window->maximumSize(), QSize(700, 500));
 
     control->setResizable(true);
     window->resize(320, 240);
     EXPECT_EQ(control->size(), QSize(320, 240));
+}
+
+TEST_F(WidgetWindowControlTest, ASizeBeyondTheScreenIsCutToItsFreeArea)
+{
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (const bool resizable : {true, false}) {
+        SCOPED_TRACE(resizable);
+        control->setResizable(resizable);
+        control->setSize(area + QSize(500, 300));
+        EXPECT_EQ(control->size(), area);
+        control->setSize(QSize(area.width() / 2, area.height() + 1));
+        EXPECT_EQ(control->size(), QSize(area.width() / 2, area.height()));
+    }
 }
 
 TEST_F(WidgetWindowControlTest, WindowButtonsAndTitleBarFollowTheirSwitchesAndKeepAShownWindowShown)
