@@ -8,12 +8,14 @@
 #include <QAudioSource>
 #include <QFile>
 #include <QIODevice>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -149,6 +151,7 @@ QtAudioCapture::QtAudioCapture(QObject *parent)
     m_thread.start();
     m_drainTimer.setInterval(20);
     connect(&m_drainTimer, &QTimer::timeout, this, &QtAudioCapture::drain);
+    connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &QtAudioCapture::onInputsChanged);
     connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &AudioCapture::devicesChanged);
 }
 
@@ -182,16 +185,22 @@ void QtAudioCapture::start(int number, const QString &path)
     } else {
         const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
         if (number < 0 || number >= inputs.size())
-            throw Exception(QStringLiteral("Input device %1 not found").arg(number));
+            throw InputDeviceException(QStringLiteral("Input device %1 not found").arg(number));
         device = inputs[number];
     }
     if (device.isNull())
-        throw Exception(QStringLiteral("No input device available"));
+        throw InputDeviceException(QStringLiteral("No input device available"));
     const QAudioFormat format = recordingFormat();
     if (!device.isFormatSupported(format))
-        throw Exception(QStringLiteral("Input device %1 cannot record 16 kHz mono float").arg(device.description()));
+        throw InputDeviceException(
+            QStringLiteral("Input device %1 cannot record 16 kHz mono float").arg(device.description()));
 
-    std::optional<SoundFile> file = SoundFile::create(path, SoundFile::Sample::Float32, sampleRate, 1);
+    std::optional<SoundFile> file;
+    try {
+        file = SoundFile::create(path, SoundFile::Sample::Float32, sampleRate, 1);
+    } catch (const Exception &failure) {
+        throw RecordingFileException(failure.message());
+    }
     file->keepHeaderCurrent();
     m_ring.clear();
     m_ring.takeDropped();
@@ -200,10 +209,11 @@ void QtAudioCapture::start(int number, const QString &path)
     if (!error.isEmpty()) {
         file.reset();
         QFile::remove(path);
-        throw Exception(error);
+        throw InputDeviceException(error);
     }
     m_file = std::move(file);
     m_path = path;
+    m_deviceId = device.id();
     m_peakSinceReading = 0.0f;
     m_samplesSinceReading = false;
     m_lastLevelDb = silenceDb;
@@ -217,9 +227,44 @@ void QtAudioCapture::stop()
     QMetaObject::invokeMethod(m_worker, [this] { m_worker->close(); }, Qt::BlockingQueuedConnection);
     m_drainTimer.stop();
     drain();
+    // A write failure in that last drain has finished the file already.
+    if (!m_file)
+        return;
     SoundFile file = std::move(*m_file);
     m_file.reset();
     file.close();
+}
+
+void QtAudioCapture::interrupt(Interruption why)
+{
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->close(); }, Qt::BlockingQueuedConnection);
+    m_drainTimer.stop();
+    m_ring.clear();
+    std::optional<SoundFile> file = std::exchange(m_file, std::nullopt);
+    try {
+        // The header was kept current: what was written stays readable.
+        file->close();
+    } catch (...) {
+        platform::debugLog(QStringLiteral("Error finishing recording: ") + currentExceptionText(std::current_exception()));
+    }
+    // Told after the caller's own work is done, never from inside it.
+    QMetaObject::invokeMethod(this, [this, why] { emit interrupted(why); }, Qt::QueuedConnection);
+}
+
+void QtAudioCapture::onInputsChanged()
+{
+    if (!m_file)
+        return;
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const bool present = std::any_of(inputs.cbegin(), inputs.cend(),
+                                     [this](const QAudioDevice &input) { return input.id() == m_deviceId; });
+    if (present)
+        return;
+    // Closing the source at once also ends the sound server's failing reads.
+    platform::debugLog(QStringLiteral("Input device removed during the recording"));
+    drain();
+    if (m_file)
+        interrupt(Interruption::deviceLost);
 }
 
 void QtAudioCapture::drain()
@@ -233,7 +278,11 @@ void QtAudioCapture::drain()
         try {
             m_file->writeFrames(m_chunk.data(), int64_t(count));
         } catch (...) {
+            // A full disk or a folder gone read-only: the samples from here on
+            // would be lost without a word, so the recording ends now.
             platform::debugLog(QStringLiteral("Error writing recording: ") + currentExceptionText(std::current_exception()));
+            interrupt(Interruption::writeFailed);
+            return;
         }
     }
     if (const uint64_t dropped = m_ring.takeDropped())

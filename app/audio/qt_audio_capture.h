@@ -32,6 +32,9 @@ public:
 
 private:
     void drain();
+    // Ends the running recording by itself, keeping what was written.
+    void interrupt(Interruption why);
+    void onInputsChanged();
 
     QMediaDevices m_mediaDevices;
     SampleRingBuffer m_ring;
@@ -40,6 +43,7 @@ private:
     QTimer m_drainTimer;
     std::optional<SoundFile> m_file;
     QString m_path;
+    QByteArray m_deviceId;
     std::vector<float> m_chunk;
     float m_peakSinceReading = 0.0f;
     bool m_samplesSinceReading = false;
