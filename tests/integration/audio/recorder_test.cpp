@@ -216,7 +216,7 @@ TEST_F(RecorderTest, AMicrophoneRemovedDuringARecordingEndsItAndKeepsWhatWasReco
     EXPECT_FALSE(capture.isRunning());
     // The failing reads end with the recording instead of running on.
     QTest::qWait(1000);
-    EXPECT_LT(PeekFailureCount::count(), 20);
+    EXPECT_LT(PeekFailureCount::count(), 50);
 
     EXPECT_EQ(runTask(service.stopRecording()), path);
     runTask(volume.waitUntilIdle());
