@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,7 +73,14 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
             break;
         }
     }
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (device.write(bytes) != bytes.size())
+        return false;
+    // QSettings writes into a temporary file and renames it, but does not see a
+    // flush that fails as it commits (a full disk): it would rename a cut file
+    // over the whole one. Flushed here, a failure keeps the old file.
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    return !file || file->flush();
 }
 
 QSettings::Format jsonFormat()
