@@ -24,6 +24,12 @@ constexpr size_t ringCapacity = AudioCapture::sampleRate * 8;
 constexpr double silenceDb = -160.0;
 // How much audio the sound server gathers before it hands it over.
 constexpr qint64 bufferDurationUs = 10000;
+// A live input hands samples over every few milliseconds; this long without
+// any, once they flowed, means its device went (not every sound server backend
+// reports a removed source in the device list, and reads of it fail meanwhile).
+constexpr std::chrono::milliseconds deviceSilenceLimit{500};
+// Drain ticks (20 ms) between two looks at the device list.
+constexpr int deviceLookTicks = 12;
 
 QAudioFormat recordingFormat()
 {
@@ -150,7 +156,16 @@ QtAudioCapture::QtAudioCapture(QObject *parent)
     m_worker->moveToThread(&m_thread);
     m_thread.start();
     m_drainTimer.setInterval(20);
-    connect(&m_drainTimer, &QTimer::timeout, this, &QtAudioCapture::drain);
+    connect(&m_drainTimer, &QTimer::timeout, this, [this] {
+        drain();
+        checkDeviceDelivers();
+        // The sound server may move the stream elsewhere when its source goes,
+        // and the device list may not say it changed: look now and then.
+        if (++m_ticksSinceDeviceLook >= deviceLookTicks) {
+            m_ticksSinceDeviceLook = 0;
+            onInputsChanged();
+        }
+    });
     connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &QtAudioCapture::onInputsChanged);
     connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &AudioCapture::devicesChanged);
 }
@@ -214,6 +229,7 @@ void QtAudioCapture::start(int number, const QString &path)
     m_file = std::move(file);
     m_path = path;
     m_deviceId = device.id();
+    m_lastSamplesAt.reset();
     m_peakSinceReading = 0.0f;
     m_samplesSinceReading = false;
     m_lastLevelDb = silenceDb;
@@ -267,11 +283,20 @@ void QtAudioCapture::onInputsChanged()
         interrupt(Interruption::deviceLost);
 }
 
+void QtAudioCapture::checkDeviceDelivers()
+{
+    if (!m_file || !m_lastSamplesAt || std::chrono::steady_clock::now() - *m_lastSamplesAt < deviceSilenceLimit)
+        return;
+    platform::debugLog(QStringLiteral("Input device stopped delivering samples"));
+    interrupt(Interruption::deviceLost);
+}
+
 void QtAudioCapture::drain()
 {
     if (!m_file)
         return;
     while (const size_t count = m_ring.pop(m_chunk.data(), m_chunk.size())) {
+        m_lastSamplesAt = std::chrono::steady_clock::now();
         for (size_t i = 0; i < count; ++i)
             m_peakSinceReading = std::max(m_peakSinceReading, std::fabs(m_chunk[i]));
         m_samplesSinceReading = true;

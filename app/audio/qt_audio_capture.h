@@ -35,6 +35,7 @@ private:
     // Ends the running recording by itself, keeping what was written.
     void interrupt(Interruption why);
     void onInputsChanged();
+    void checkDeviceDelivers();
 
     QMediaDevices m_mediaDevices;
     SampleRingBuffer m_ring;
@@ -44,6 +45,8 @@ private:
     std::optional<SoundFile> m_file;
     QString m_path;
     QByteArray m_deviceId;
+    std::optional<std::chrono::steady_clock::time_point> m_lastSamplesAt;
+    int m_ticksSinceDeviceLook = 0;
     std::vector<float> m_chunk;
     float m_peakSinceReading = 0.0f;
     bool m_samplesSinceReading = false;

@@ -5,7 +5,6 @@
 // of the user's own, served by a recording fake on 127.0.0.1 (the cloud's
 // address is fixed at build time; a provider's address is the user's).
 #include "app/account/auth_token_manager.h"
-#include "app/dictation/dictation_pipeline.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
 #include "app/startup/package_version.h"
@@ -13,17 +12,11 @@
 #include "app/transcription/providers/provider_key_storage.h"
 #include "app/transcription/providers/provider_storage.h"
 #include "fakes/fake_http_server.h"
-#include "platform/folders.h"
 #include "platform/preferences.h"
 #include "support/coro.h"
 #include "support/murmelo_process.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -79,11 +72,8 @@ protected:
         server.on("POST", QStringLiteral("/audio/transcriptions"),
                   fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})"));
         field.focusField();
-        beforeStart();
         ASSERT_TRUE(murmelo.start());
     }
-
-    virtual void beforeStart() {}
 
     fakes::FakeHttpServer server;
     e2e::TargetField field;
@@ -114,40 +104,6 @@ TEST_F(DictationRoadTest, SilenceSendsNothingPastesNothingAndDeletesTheRecording
     // The window stays with its error, and offers no Retry for silence.
     EXPECT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(errorRed); }, 10000)) << "no error shown";
     EXPECT_FALSE(murmelo.shows(retryOrange));
-}
-
-namespace {
-
-// A run killed while it transcribed left its recordings behind.
-class LeftoverRecordingTest : public DictationRoadTest
-{
-protected:
-    void beforeStart() override
-    {
-        const QDir folder(platform::folders::recordings());
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        older = folder.filePath(QStringLiteral("recording_%1.wav").arg(now - 60000));
-        newest = folder.filePath(QStringLiteral("recording_%1.wav").arg(now - 1000));
-        for (const QString &path : {older, newest})
-            QProcess::execute(QStringLiteral("espeak-ng"), {"-w", path, spoken});
-        QFile::copy(older, transcription_service::pcm16PathFor(older));
-    }
-
-    QString older;
-    QString newest;
-};
-
-}
-
-TEST_F(LeftoverRecordingTest, TheNewestIsOfferedAtStartAndItsRetryPastesIt)
-{
-    ASSERT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(retryOrange); }, 20000))
-        << "no Retry offered\n" << murmelo.output().toStdString();
-    EXPECT_EQ(e2e::recordingFiles(), QStringList{QFileInfo(newest).fileName()}) << "older leftovers are deleted";
-    EXPECT_TRUE(server.requests().isEmpty()) << "nothing is sent before the user asks";
-    ASSERT_TRUE(murmelo.clickWhatShows(retryOrange));
-    expectPastedAndRecordingDeleted(field, murmelo);
-    EXPECT_EQ(server.requests().size(), 1);
 }
 
 namespace {

@@ -168,18 +168,20 @@ namespace {
 class PeekFailureCount
 {
 public:
-    PeekFailureCount() { m_previous = qInstallMessageHandler(&PeekFailureCount::handle); }
-    ~PeekFailureCount() { qInstallMessageHandler(m_previous); }
+    PeekFailureCount() { s_previous = qInstallMessageHandler(&PeekFailureCount::handle); }
+    ~PeekFailureCount() { qInstallMessageHandler(s_previous); }
     static int count() { return s_count; }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (message.contains(QLatin1String("pa_stream_peek")))
             ++s_count;
+        else if (s_previous)
+            s_previous(type, context, message);
     }
     static inline int s_count = 0;
-    QtMessageHandler m_previous = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 }
