@@ -45,13 +45,19 @@ inline std::string readHeader(const ReadAt &read, std::uint64_t fileSize, Header
 
     bool haveFormat = false;
     bool haveData = false;
-    // Every chunk moves on by at least 8 bytes: the walk ends within the file.
+    // Every chunk moves on by at least 8 bytes and none reaches past the end:
+    // the walk ends within the file.
     for (std::uint64_t offset = sizeof riff; offset + 8 <= fileSize;) {
         unsigned char chunk[8];
         if (read(offset, chunk, sizeof chunk) != sizeof chunk)
             return "unreadable chunk header";
         const std::uint64_t size = u32(chunk + 4);
         const std::uint64_t body = offset + 8;
+        const bool isData = std::memcmp(chunk, "data", 4) == 0;
+        // libsndfile walks every chunk, those after the samples too, and one
+        // that claims more bytes than the file has can make it loop.
+        if (size > fileSize - body)
+            return isData ? "the samples run past the end of the file" : "a chunk runs past the end of the file";
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char format[16];
             if (size < sizeof format || body + sizeof format > fileSize || read(body, format, sizeof format) != sizeof format)
@@ -62,14 +68,11 @@ inline std::string readHeader(const ReadAt &read, std::uint64_t fileSize, Header
             header.blockAlign = u16(format + 12);
             header.bitsPerSample = u16(format + 14);
             haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
+        } else if (isData) {
             if (!haveFormat)
                 return "samples before the format";
-            if (size > fileSize - body)
-                return "the samples run past the end of the file";
             header.dataSize = size;
             haveData = true;
-            break;
         }
         offset = body + size + (size & 1);
     }

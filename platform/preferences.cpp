@@ -1,6 +1,11 @@
 #include "platform/preferences.h"
 
+#include "platform/log.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,7 +73,14 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
             break;
         }
     }
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (device.write(bytes) != bytes.size())
+        return false;
+    // QSettings writes into a temporary file and renames it, but does not see a
+    // flush that fails as it commits (a full disk): it would rename a cut file
+    // over the whole one. Flushed here, a failure keeps the old file.
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    return !file || file->flush();
 }
 
 QSettings::Format jsonFormat()
@@ -95,6 +107,22 @@ std::unique_ptr<Preferences> &sharedInstance()
     return instance;
 }
 
+// Moves an unreadable file aside under a dated name beside it; the path of the
+// copy, or nothing when it could not be moved.
+std::optional<QString> setAside(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".unreadable-") + stamp
+                                       + QLatin1Char('.') + file.suffix());
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-')
+                                   + QString::number(n) + QLatin1Char('.') + file.suffix());
+    if (!QFile::rename(path, copy))
+        return std::nullopt;
+    return copy;
+}
+
 }
 
 Preferences::Preferences(const QString &filePath)
@@ -102,6 +130,15 @@ Preferences::Preferences(const QString &filePath)
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
     m_settings = std::make_unique<QSettings>(path, jsonFormat());
+    // QSettings writes through a temporary file and a rename, but it writes
+    // what it holds: after a failed read that would be only the keys set since,
+    // and every other setting would be gone.
+    if (m_settings->status() == QSettings::FormatError) {
+        m_settings.reset();
+        m_unreadableCopy = setAside(path);
+        platform::consoleLog(QStringLiteral("The preferences could not be read; starting from the defaults"));
+        m_settings = std::make_unique<QSettings>(path, jsonFormat());
+    }
 }
 
 Preferences::~Preferences() = default;

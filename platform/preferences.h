@@ -42,9 +42,13 @@ public:
     QCoro::Task<> reload();
 
     QString filePath() const;
+    // Where the file that could not be read was kept when this store was
+    // opened; the store then started from the defaults.
+    const std::optional<QString> &unreadableCopy() const { return m_unreadableCopy; }
 
 private:
     std::unique_ptr<QSettings> m_settings;
+    std::optional<QString> m_unreadableCopy;
 };
 
 }

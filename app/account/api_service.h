@@ -33,11 +33,14 @@ public:
     std::optional<int> status() const { return m_status; }
     // The back-end refused the credentials.
     bool isRefusal() const { return !m_status || *m_status == 401; }
+    // The back-end answered but could not serve (a 5xx status).
+    bool isServerFailure() const { return m_status && *m_status >= 500; }
     QString text() const override
     {
-        return QStringLiteral("ClientException: ") + message() + QStringLiteral(", uri=")
-               + m_url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        return textWithoutAddress() + QStringLiteral(", uri=") + m_url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     }
+    // The text for what the user reads: the address is ours, not theirs.
+    QString textWithoutAddress() const { return QStringLiteral("ClientException: ") + message(); }
 
 private:
     ApiClientException(QString message, QUrl url) : Exception(std::move(message)), m_url(std::move(url)) {}

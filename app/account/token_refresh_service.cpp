@@ -197,6 +197,10 @@ QCoro::Task<> retryWithExponentialBackoff(Attempt attempt, SignInScope scope)
                            + errorText(failure));
         if (scope.ended() || TokenRefreshService::isAuthenticationError(failure))
             std::rethrow_exception(failure);
+        // The REST client has already repeated the server's 503s; more attempts
+        // seconds apart only keep a waiting dictation waiting.
+        if (TokenRefreshService::isServerFailure(failure))
+            std::rethrow_exception(failure);
         if (TokenRefreshService::isKeychainLockedError(failure)) {
             platform::debugLog(QStringLiteral("Keychain locked detected, switching to extended retry logic"));
             auto keychainRetries = retryKeychainOperation(attempt, n, scope);
@@ -556,6 +560,17 @@ bool TokenRefreshService::isAuthenticationError(std::exception_ptr error)
     const QString text = errorText(error).toLower();
     return std::any_of(authenticationPhrases.cbegin(), authenticationPhrases.cend(),
                        [&](const QString &phrase) { return text.contains(phrase); });
+}
+
+bool TokenRefreshService::isServerFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiClientException &failure) {
+        return failure.isServerFailure();
+    } catch (...) {
+        return false;
+    }
 }
 
 QString TokenRefreshService::getDeviceInfo()

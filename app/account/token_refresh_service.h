@@ -30,6 +30,8 @@ public:
     static bool isKeychainLockedError(std::exception_ptr error);
     // The back-end refused the tokens.
     static bool isAuthenticationError(std::exception_ptr error);
+    // The back-end answered a request with a server error (5xx).
+    static bool isServerFailure(std::exception_ptr error);
     static QString getDeviceInfo();
 
     // Run after the tokens were cleared because the sign-in was lost.

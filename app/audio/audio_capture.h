@@ -1,11 +1,29 @@
 #pragma once
 
+#include "platform/exception.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
+
+// No input device could be opened: none is there, the chosen one is gone, or
+// it refuses the recording format.
+class InputDeviceException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A recording's file could not be created or written: the disk is full or the
+// folder cannot be written.
+class RecordingFileException : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // One capture device as the capture library numbers it.
 struct CaptureDevice
@@ -21,6 +39,10 @@ class AudioCapture : public QObject
     Q_OBJECT
 
 public:
+    // Why a recording ended before it was stopped.
+    enum class Interruption { deviceLost, writeFailed };
+    Q_ENUM(Interruption)
+
     static constexpr int sampleRate = 16000;
     static constexpr int defaultDevice = -1;
 
@@ -35,8 +57,9 @@ public:
     // cannot be listed.
     virtual QList<CaptureDevice> listDevices() = 0;
     // Opens device `number` (defaultDevice: the system's default input) and
-    // starts recording into a new WAV file at `path`; throws Exception and
-    // leaves nothing open when it cannot.
+    // starts recording into a new WAV file at `path`; throws and leaves nothing
+    // open when it cannot (InputDeviceException for the device,
+    // RecordingFileException for the file).
     virtual void start(int number, const QString &path) = 0;
     // Closes the device and finishes the file with its final sizes; nothing
     // when no recording runs. Throws Exception when the file cannot be finished.
@@ -51,4 +74,7 @@ public:
 signals:
     // Input devices were added or removed.
     void devicesChanged();
+    // The running recording ended by itself: its device went or its file could
+    // not take more samples. The file keeps what was written until then.
+    void interrupted(AudioCapture::Interruption why);
 };

@@ -1,5 +1,6 @@
 #include "app/audio/audio_converter.h"
 
+#include "app/audio/audio_capture.h"
 #include "app/audio/sound_file.h"
 #include "platform/exception.h"
 #include "platform/log.h"
@@ -26,6 +27,17 @@ int16_t toInt16(float sample)
     return static_cast<int16_t>(std::lrintf(sample * 32767.0f));
 }
 
+// A step that writes the copy: its failure is the disk's, not the recording's.
+template<typename Step>
+auto asFileFailure(Step step)
+{
+    try {
+        return step();
+    } catch (const Exception &failure) {
+        throw RecordingFileException(failure.message());
+    }
+}
+
 void copyUnchanged(const QString &inputPath, const QString &outputPath)
 {
     if (QFileInfo(inputPath).canonicalFilePath() == QFileInfo(outputPath).canonicalFilePath())
@@ -42,11 +54,13 @@ bool AudioResampler::writeInt16Copy(const QString &inputPath, const QString &out
 {
     SoundFile input = SoundFile::openForReading(inputPath);
     if (input.isInt16Pcm()) {
-        copyUnchanged(inputPath, outputPath);
+        asFileFailure([&] { copyUnchanged(inputPath, outputPath); });
         return false;
     }
     try {
-        SoundFile output = SoundFile::create(outputPath, SoundFile::Sample::Int16, input.sampleRate(), input.channels());
+        SoundFile output = asFileFailure([&] {
+            return SoundFile::create(outputPath, SoundFile::Sample::Int16, input.sampleRate(), input.channels());
+        });
         const int channels = input.channels();
         std::vector<float> samples(static_cast<size_t>(blockFrames * channels));
         std::vector<int16_t> converted(samples.size());
@@ -54,9 +68,9 @@ bool AudioResampler::writeInt16Copy(const QString &inputPath, const QString &out
             const size_t count = static_cast<size_t>(frames * channels);
             for (size_t i = 0; i < count; ++i)
                 converted[i] = toInt16(samples[i]);
-            output.writeFrames(converted.data(), frames);
+            asFileFailure([&] { output.writeFrames(converted.data(), frames); });
         }
-        output.close();
+        asFileFailure([&] { output.close(); });
     } catch (...) {
         // A half-written copy must not pass for the recording.
         QFile::remove(outputPath);
@@ -78,6 +92,10 @@ QCoro::Task<std::optional<QString>> AudioResampler::convertFloat32ToInt16File(QS
         else
             platform::debugLog(QStringLiteral("File is already 16-bit PCM, copying to output path"));
         co_return outputPath;
+    } catch (const RecordingFileException &failure) {
+        // A copy that found no room is not a recording without speech.
+        platform::debugLog(QStringLiteral("Error converting Float32 to 16-bit file: ") + failure.text());
+        throw;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error converting Float32 to 16-bit file: ")
                            + currentExceptionText(std::current_exception()));

@@ -32,6 +32,10 @@ public:
 
 private:
     void drain();
+    // Ends the running recording by itself, keeping what was written.
+    void interrupt(Interruption why);
+    void onInputsChanged();
+    void checkDeviceDelivers();
 
     QMediaDevices m_mediaDevices;
     SampleRingBuffer m_ring;
@@ -40,6 +44,9 @@ private:
     QTimer m_drainTimer;
     std::optional<SoundFile> m_file;
     QString m_path;
+    QByteArray m_deviceId;
+    std::optional<std::chrono::steady_clock::time_point> m_lastSamplesAt;
+    int m_ticksSinceDeviceLook = 0;
     std::vector<float> m_chunk;
     float m_peakSinceReading = 0.0f;
     bool m_samplesSinceReading = false;

@@ -39,6 +39,7 @@ RecordingService::RecordingService(AudioCapture &capture, VolumeController &volu
                                    QObject *parent)
     : QObject(parent), m_capture(capture), m_volume(volume), m_clock(clock), m_amplitudeController(new LevelStream(this))
 {
+    connect(&m_capture, &AudioCapture::interrupted, this, &RecordingService::onCaptureInterrupted);
 }
 
 RecordingService::~RecordingService() = default;
@@ -94,9 +95,15 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
 {
     QPointer self(this);
     finishRunningRecording();
+    m_failure.reset();
     try {
-        auto folderTask = getTemporaryRecordingDir();
-        const QString folder = co_await folderTask;
+        QString folder;
+        try {
+            auto folderTask = getTemporaryRecordingDir();
+            folder = co_await folderTask;
+        } catch (const Exception &failure) {
+            throw RecordingFileException(failure.message());
+        }
         if (!self)
             co_return std::nullopt;
         const QString path = newRecordingPath(folder);
@@ -125,6 +132,13 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
         if (device)
             platform::debugLog(QStringLiteral("Using input device: ") + device->label);
         co_return path;
+    } catch (const InputDeviceException &failure) {
+        // No microphone and no room for the file are the user's to mend, not faults to report.
+        platform::debugLog(QStringLiteral("Error starting recording: ") + failure.text());
+        m_failure = RecordingFailure::microphoneUnavailable;
+    } catch (const RecordingFileException &failure) {
+        platform::debugLog(QStringLiteral("Error starting recording: ") + failure.text());
+        m_failure = RecordingFailure::fileNotWritable;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error starting recording: ") + currentExceptionText(std::current_exception()));
         CrashReportClient::instance().captureException(std::current_exception());
@@ -133,12 +147,31 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
         co_return std::nullopt;
     // Nothing records after a failed start, and the volume goes back at once.
     m_isRecording = false;
-    if (m_volumeMaximized) {
-        platform::startDetached(m_volume.restoreInputVolume(m_currentDevice), QStringLiteral("Restoring the input volume"));
-        m_volumeMaximized = false;
-    }
+    restoreVolume();
     m_currentDevice.reset();
     co_return std::nullopt;
+}
+
+void RecordingService::restoreVolume()
+{
+    if (!m_volumeMaximized)
+        return;
+    platform::startDetached(m_volume.restoreInputVolume(m_currentDevice), QStringLiteral("Restoring the input volume"));
+    m_volumeMaximized = false;
+}
+
+void RecordingService::onCaptureInterrupted(AudioCapture::Interruption why)
+{
+    if (!m_isRecording)
+        return;
+    m_isRecording = false;
+    stopLevelTick();
+    restoreVolume();
+    m_currentDevice.reset();
+    m_failure = why == AudioCapture::Interruption::deviceLost ? RecordingFailure::microphoneLost
+                                                              : RecordingFailure::fileNotWritable;
+    platform::debugLog(QStringLiteral("Recording ended by itself, saved to: ") + m_currentPath.value_or(QString()));
+    emit recordingInterrupted(*m_failure);
 }
 
 QCoro::Task<std::optional<QString>> RecordingService::stopRecording()
@@ -153,10 +186,7 @@ QCoro::Task<std::optional<QString>> RecordingService::stopRecording()
     }
     m_isRecording = false;
     stopLevelTick();
-    if (m_volumeMaximized) {
-        platform::startDetached(m_volume.restoreInputVolume(m_currentDevice), QStringLiteral("Restoring the input volume"));
-        m_volumeMaximized = false;
-    }
+    restoreVolume();
     m_currentDevice.reset();
     if (result)
         platform::debugLog(QStringLiteral("Recording saved to: ") + *result);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/audio/audio_capture.h"
 #include "app/audio/audio_device.h"
+#include "app/audio/recording_failure.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class AudioCapture;
 class LevelStream;
 class VolumeController;
 namespace platform {
@@ -47,11 +48,21 @@ public:
     const std::optional<AudioDevice> &currentDevice() const { return m_currentDevice; }
     bool volumeMaximized() const { return m_volumeMaximized; }
     const std::optional<QString> &currentPath() const { return m_currentPath; }
+    // Why the latest recording did not start or ended by itself; nothing when
+    // it did neither, or failed for another reason.
+    std::optional<RecordingFailure> failure() const { return m_failure; }
 
     // (dB + 45) / 45 clamped to [0, 1].
     static double levelFromDb(double db);
 
+signals:
+    // The running recording ended by itself (`why`: microphoneLost or
+    // fileNotWritable); its file keeps what was recorded until then.
+    void recordingInterrupted(RecordingFailure why);
+
 private:
+    void onCaptureInterrupted(AudioCapture::Interruption why);
+    void restoreVolume();
     void startLevelTick();
     void stopLevelTick();
     QCoro::Task<> runLevelTick(quint64 generation);
@@ -65,6 +76,7 @@ private:
     std::optional<AudioDevice> m_currentDevice;
     bool m_volumeMaximized = false;
     std::optional<QString> m_currentPath;
+    std::optional<RecordingFailure> m_failure;
     QPointer<LevelStream> m_amplitudeController;
     quint64 m_tickGeneration = 0;
     bool m_ticking = false;

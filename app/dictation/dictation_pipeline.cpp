@@ -159,6 +159,8 @@ QCoro::Task<TranscriptionResult> transcribeAndPaste(QString wavPath)
     const std::optional<QString> prompt = mode.prompt.isEmpty() ? std::nullopt : std::optional<QString>(mode.prompt);
     const QString pcm16Path = pcm16PathFor(wavPath);
 
+    // A copy that cannot be written fails the run (RecordingFileException);
+    // any other failed copy leaves nothing for the voice check to find.
     auto convert = AudioResampler::convertFloat32ToInt16File(wavPath, pcm16Path);
     co_await convert;
     auto check = hasSpeech(pcm16Path);

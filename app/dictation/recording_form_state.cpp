@@ -1,6 +1,8 @@
 #include "app/dictation/recording_form_state.h"
 
 #include "app/account/api_service.h"
+#include "app/account/token_refresh_service.h"
+#include "app/audio/audio_capture.h"
 #include "app/audio/input_device_manager.h"
 #include "app/audio/level_stream.h"
 #include "app/audio/recording_service.h"
@@ -76,6 +78,31 @@ QCoro::Task<std::optional<QString>> stopRecorder()
     co_return std::nullopt;
 }
 
+// A failure as the user reads it: a back-end failure without its address.
+QString shownText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiClientException &failure) {
+        return failure.textWithoutAddress();
+    } catch (...) {
+        return currentExceptionText(error);
+    }
+}
+
+QString failureMessage(RecordingFailure failure)
+{
+    switch (failure) {
+    case RecordingFailure::microphoneUnavailable:
+        return t.recording.microphoneUnavailable();
+    case RecordingFailure::fileNotWritable:
+        return t.recording.recordingNotSaved();
+    case RecordingFailure::microphoneLost:
+        return t.recording.microphoneLost();
+    }
+    return t.recording.errorOccurred();
+}
+
 // Where the recording's 16-bit copy lies; a failed run leaves it there without
 // telling the panel.
 QString pcm16CopyOf(const QString &wavPath)
@@ -132,6 +159,8 @@ void RecordingFormState::setTranscriber(Transcriber transcriber)
 void RecordingFormState::initialize()
 {
     livePanel() = this;
+    connect(&RecordingService::instance(), &RecordingService::recordingInterrupted, this,
+            &RecordingFormState::onRecordingInterrupted);
     startDetached(loadModes(), QStringLiteral("Loading modes"));
     loadMaxDuration();
     window_utils::hideFromDock();
@@ -248,9 +277,15 @@ QCoro::Task<> RecordingFormState::start()
         co_return;
     m_starting = false;
     if (!path) {
+        if (const std::optional<RecordingFailure> failure = RecordingService::instance().failure())
+            showRecordingFailure(*failure, false);
         emit changed();
         co_return;
     }
+    // A new recording answers the offer of a leftover one: it is not offered again.
+    if (m_offersLeftover)
+        deleteRecordingFiles();
+    m_interruption.reset();
     m_isRecording = true;
     m_transcription.reset();
     m_errorMessage.reset();
@@ -368,7 +403,7 @@ QCoro::Task<std::optional<QString>> RecordingFormState::performTranscription()
     const RecordingWindowCloseBehavior behavior = co_await loadCloseBehavior();
     if (!self)
         co_return text;
-    if (!m_hasError && pasted) {
+    if (!m_hasError && pasted && !m_interruption) {
         bool hide = behavior == RecordingWindowCloseBehavior::alwaysClose;
         if (behavior == RecordingWindowCloseBehavior::autoDetect) {
             hide = co_await ClipboardService::isEditableElementFocused();
@@ -387,7 +422,23 @@ QCoro::Task<std::optional<QString>> RecordingFormState::performTranscription()
     if (!m_hasError && !pasted)
         // The keys could not be posted: the text waits on the clipboard.
         emit notice(t.recording.textCopied(), noticeMs, NoticeOutcome::success);
+    else if (!m_hasError && m_interruption)
+        // What was recorded went through, but the recording was cut short.
+        emit notice(failureMessage(*m_interruption), noticeMs, NoticeOutcome::failure);
     co_return text;
+}
+
+void RecordingFormState::onRecordingInterrupted(RecordingFailure why)
+{
+    if (!m_isRecording || m_stopping)
+        return;
+    m_interruption = why;
+    startDetached(stop(), QStringLiteral("Stop after the recording ended by itself"));
+}
+
+void RecordingFormState::showRecordingFailure(RecordingFailure failure, bool retryable)
+{
+    handleTranscriptionError(failureMessage(failure), retryable);
 }
 
 void RecordingFormState::clearOutcome()
@@ -405,8 +456,17 @@ void RecordingFormState::applyFailure(std::exception_ptr error)
         deleteRecordingFiles();
     } else if (holds<platform::HttpException>(error)) {
         handleTranscriptionError(t.recording.networkError(), true);
+    } else if (TokenRefreshService::isServerFailure(error)) {
+        handleTranscriptionError(t.recording.serviceUnavailable(), true);
+    } else if (holds<RecordingFileException>(error)) {
+        // The 16-bit copy found no room: the recording stays for a Retry once there is.
+        showRecordingFailure(RecordingFailure::fileNotWritable, true);
     } else if (holds<NoVoiceDetectedException>(error)) {
-        handleTranscriptionError(t.recording.noVoiceDetected(), false);
+        // After a recording cut short, its reason says more than the silence it left.
+        if (m_interruption)
+            showRecordingFailure(*m_interruption, false);
+        else
+            handleTranscriptionError(t.recording.noVoiceDetected(), false);
         deleteRecordingFiles();
     } else if (text.contains(QStringLiteral("InsufficientCreditsException"))
                || text.contains(QStringLiteral("Insufficient credits"))) {
@@ -415,7 +475,7 @@ void RecordingFormState::applyFailure(std::exception_ptr error)
     } else if (text.contains(QStringLiteral("TranscriptionException"))) {
         handleTranscriptionError(t.recording.transcriptionFailed(), true);
     } else {
-        handleTranscriptionError(t.recording.transcriptionFailed() + QStringLiteral(": ") + text, true);
+        handleTranscriptionError(t.recording.transcriptionFailed() + QStringLiteral(": ") + shownText(error), true);
     }
 }
 
@@ -467,6 +527,20 @@ void RecordingFormState::deleteRecordingFiles()
         startDetached(deleteTemporaryFile(path), QStringLiteral("Deleting a recording"));
     m_wavPath.reset();
     m_pcm16Path.reset();
+    m_offersLeftover = false;
+}
+
+void RecordingFormState::offerLeftoverRecording(const QString &wavPath)
+{
+    if (isBusy())
+        return;
+    m_wavPath = wavPath;
+    m_pcm16Path.reset();
+    m_transcription.reset();
+    m_retryCount = 0;
+    m_interruption.reset();
+    m_offersLeftover = true;
+    handleTranscriptionError(t.recording.leftoverRecording(), true);
 }
 
 QCoro::Task<> RecordingFormState::cancelRecording()
@@ -521,10 +595,17 @@ void RecordingFormState::stopEscListener()
 
 void RecordingFormState::escAction()
 {
-    if (m_isRecording)
+    if (m_isRecording) {
         startDetached(cancelRecording(), QStringLiteral("Cancelling the recording"));
-    else
-        hideWindow();
+        return;
+    }
+    // Closing the offer of a leftover recording declines it.
+    if (m_offersLeftover && !m_isTranscribing) {
+        deleteRecordingFiles();
+        clearOutcome();
+        emit changed();
+    }
+    hideWindow();
 }
 
 void RecordingFormState::onWindowEvent(const QString &name)

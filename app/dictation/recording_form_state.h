@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/audio/recording_failure.h"
 #include "app/modes/mode.h"
 
 #include <QCoro/QCoroTask>
@@ -82,6 +83,10 @@ public:
     QCoro::Task<> stop();
     QCoro::Task<> cancelRecording();
     QCoro::Task<> retryTranscription();
+    // A recording that an earlier run left untranscribed, offered as after a
+    // failed transcription: Retry sends it, Close deletes it.
+    void offerLeftoverRecording(const QString &wavPath);
+    bool offersLeftoverRecording() const { return m_offersLeftover; }
     // The mode menu's choice (not waited for by the menu).
     QCoro::Task<> switchMode(Mode mode);
 
@@ -108,6 +113,8 @@ signals:
     void notice(const QString &text, int durationMs, RecordingFormState::NoticeOutcome outcome);
 
 private:
+    void onRecordingInterrupted(RecordingFailure why);
+    void showRecordingFailure(RecordingFailure failure, bool retryable);
     QCoro::Task<> setUpWindow();
     QCoro::Task<> listenForEsc();
     QCoro::Task<std::optional<QString>> performTranscription();
@@ -144,6 +151,9 @@ private:
     bool m_creditLimitReached = false;
     bool m_isInitializingLocalModel = false;
     bool m_canRetry = false;
+    // Why the recording being transcribed ended by itself.
+    std::optional<RecordingFailure> m_interruption;
+    bool m_offersLeftover = false;
 
     bool m_starting = false;
     bool m_stopping = false;

@@ -82,6 +82,12 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     m_body = new QStackedLayout(bodyHolder);
     m_spinnerPage = makeSpinnerPage(bodyHolder);
     m_body->addWidget(m_spinnerPage);
+    m_keyringPage = new QLabel(bodyHolder);
+    m_keyringPage->setObjectName(QStringLiteral("keyringUnavailable"));
+    m_keyringPage->setWordWrap(true);
+    m_keyringPage->setAlignment(Qt::AlignCenter);
+    m_keyringPage->setContentsMargins(24, 0, 24, 0);
+    m_body->addWidget(m_keyringPage);
     panelColumn->addWidget(bodyHolder, 1);
     // The panel's own notice line, inside the window's size rather than below it.
     m_noTrayNotice = new QLabel(panel);
@@ -145,6 +151,11 @@ void RecordingWindow::rebuild()
         setLoginPage(false);
         setRecordingForm(true);
         m_body->setCurrentWidget(m_form);
+    } else if (m_state->isKeyringUnavailable()) {
+        setRecordingForm(false);
+        setLoginPage(false);
+        m_keyringPage->setText(t.keyringUnavailable());
+        m_body->setCurrentWidget(m_keyringPage);
     } else {
         setRecordingForm(false);
         setLoginPage(true);

@@ -50,6 +50,7 @@ private:
     QToolButton *m_settingsButton;
     QStackedLayout *m_body;
     QWidget *m_spinnerPage;
+    QLabel *m_keyringPage;
     QPointer<QWidget> m_loginPage;
     QLabel *m_noTrayNotice;
     QPointer<SettingsPage> m_settingsPage;

@@ -3,6 +3,8 @@
 #include "app/account/api_service.h"
 #include "app/account/auth_token_manager.h"
 #include "app/account/token_refresh_service.h"
+#include "app/audio/leftover_recordings.h"
+#include "app/audio/temporary_recording_dir.h"
 #include "app/crash_reports/breadcrumbs.h"
 #include "app/crash_reports/crash_report_client.h"
 #include "app/dictation/confirm_dialogs.h"
@@ -178,6 +180,7 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
             co_await controller->handleLoginRequired();
     };
     if (AppState::isLoggedIn) {
+        startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
         TokenRefreshService::startAutoRefresh();
         {
             auto guarded = guardedStep(ApiService::refreshCreditsIfLoggedIn(), "credits");
@@ -202,34 +205,47 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     startDetached(transcription_service::warmUpLocalTranscription(), QStringLiteral("Local model warm-up"));
 }
 
+QCoro::Task<RecordingWindowState::LoginCheck> RecordingWindowState::readLoginState()
+{
+    try {
+        auto accessCheck = AuthTokenManager::hasValidAccessToken();
+        const bool validAccess = co_await accessCheck;
+        auto refreshCheck = AuthTokenManager::hasValidRefreshToken();
+        const bool validRefresh = co_await refreshCheck;
+        if (validAccess)
+            co_return LoginCheck::signedIn;
+        if (!validRefresh)
+            co_return LoginCheck::signedOut;
+        try {
+            auto refresh = TokenRefreshService::refreshAccessToken();
+            co_await refresh;
+            co_return LoginCheck::signedIn;
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            const QString text = currentExceptionText(error).toLower();
+            if (mentionsAny(text, {"network", "connection", "timeout", "resolve", "socket"}))
+                co_return LoginCheck::signedIn;
+            co_return isKeychainFailure(error, text) ? LoginCheck::signedIn : LoginCheck::signedOut;
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        // The tokens may well be there: a sign-in page would ask for one the user has.
+        if (isKeychainFailure(error, currentExceptionText(error)))
+            co_return LoginCheck::keyringUnavailable;
+    }
+    co_return LoginCheck::signedOut;
+}
+
 QCoro::Task<> RecordingWindowState::checkLoginStatus()
 {
     QPointer self(this);
-    bool loggedIn = false;
-    try {
-        const bool validAccess = co_await AuthTokenManager::hasValidAccessToken();
-        const bool validRefresh = co_await AuthTokenManager::hasValidRefreshToken();
-        if (validAccess) {
-            loggedIn = true;
-        } else if (validRefresh) {
-            try {
-                co_await TokenRefreshService::refreshAccessToken();
-                loggedIn = true;
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
-                const QString text = currentExceptionText(error).toLower();
-                if (mentionsAny(text, {"network", "connection", "timeout", "resolve", "socket"}))
-                    loggedIn = true;
-                else
-                    loggedIn = isKeychainFailure(error, text);
-            }
-        }
-    } catch (...) {
-        loggedIn = false;
-    }
+    auto reading = readLoginState();
+    const LoginCheck check = co_await reading;
     if (!self)
         co_return;
+    const bool loggedIn = check == LoginCheck::signedIn;
     m_isCheckingLogin = false;
+    m_keyringUnavailable = check == LoginCheck::keyringUnavailable;
     setLoggedIn(loggedIn);
     hideIfRecordingRole();
     // The host leaves the window hidden until its screen knows what it shows.
@@ -237,6 +253,64 @@ QCoro::Task<> RecordingWindowState::checkLoginStatus()
         m_window->show();
     if (loggedIn)
         setCrashReportUser();
+    if (m_keyringUnavailable)
+        startDetached(waitForKeyring(), QStringLiteral("Waiting for the keyring"));
+}
+
+QCoro::Task<> RecordingWindowState::waitForKeyring()
+{
+    QPointer self(this);
+    while (true) {
+        // Named tasks throughout: GCC 12 mishandles temporaries awaited inside a loop.
+        auto pause = serviceClock().sleep(keyringRetryInterval);
+        co_await pause;
+        if (!self || !m_keyringUnavailable)
+            co_return;
+        auto reading = readLoginState();
+        const LoginCheck check = co_await reading;
+        if (!self)
+            co_return;
+        if (check == LoginCheck::keyringUnavailable)
+            continue;
+        m_keyringUnavailable = false;
+        if (check == LoginCheck::signedOut) {
+            emit changed();
+            co_return;
+        }
+        setLoggedIn(true);
+        hideIfRecordingRole();
+        setCrashReportUser();
+        TokenRefreshService::startAutoRefresh();
+        startDetached(tray_menu::initTrayManager(true), QStringLiteral("Tray rebuild after the keyring opened"));
+        auto credits = guardedStep(ApiService::refreshCreditsIfLoggedIn(), "credits");
+        co_await credits;
+        if (!self)
+            co_return;
+        RecordingFormState::refreshMaxRecordingDuration();
+        startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
+        co_return;
+    }
+}
+
+QCoro::Task<> RecordingWindowState::offerLeftoverRecording()
+{
+    QPointer self(this);
+    auto folderTask = getTemporaryRecordingDir();
+    const QString folder = co_await folderTask;
+    const std::optional<QString> leftover = leftover_recordings::keepNewest(folder);
+    if (!self || !leftover || !m_form || !m_window || m_form->isBusy())
+        co_return;
+    m_form->offerLeftoverRecording(*leftover);
+    co_await moveToRecordingPosition();
+    if (!self || !m_window)
+        co_return;
+    m_isPositioned = true;
+    window_utils::hideFromDock();
+    auto shown = window_utils::showWindowWithoutFocus();
+    if (!co_await shown && self && m_window)
+        m_window->show();
+    if (self && m_form)
+        m_form->startEscListener();
 }
 
 void RecordingWindowState::setLoggedIn(bool loggedIn)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,7 +53,13 @@ public:
     void start();
     void dispose();
 
+    // How long the keyring is left alone before it is read again.
+    static constexpr std::chrono::seconds keyringRetryInterval{15};
+
     bool isCheckingLogin() const { return m_isCheckingLogin; }
+    // The keyring could not be read at start (locked, no Secret Service): the
+    // window says so instead of asking for a sign-in, until it can be read.
+    bool isKeyringUnavailable() const { return m_keyringUnavailable; }
     // The desktop has no tray: the window says how it comes back.
     bool showsNoTrayNotice() const { return m_noTrayNotice; }
     bool isSettingsOpen() const { return m_isSettingsOpen; }
@@ -106,7 +113,12 @@ signals:
     void failureShown(const QString &text);
 
 private:
+    enum class LoginCheck { signedIn, signedOut, keyringUnavailable };
+
+    QCoro::Task<LoginCheck> readLoginState();
     QCoro::Task<> checkLoginStatus();
+    QCoro::Task<> waitForKeyring();
+    QCoro::Task<> offerLeftoverRecording();
     QCoro::Task<> attemptTokenCheckWithKeychainRetry();
     QCoro::Task<> initializeHotkeys();
     QCoro::Task<> prepareWindowForSettings();
@@ -129,6 +141,7 @@ private:
     QPointer<RecordingFormState> m_form;
 
     bool m_isCheckingLogin = true;
+    bool m_keyringUnavailable = false;
     bool m_isSettingsOpen = false;
     bool m_noTrayNotice = false;
     std::optional<QPoint> m_savedPosition;

@@ -69,6 +69,9 @@ QCoro::Task<> initAndRunApp(std::shared_ptr<StartupSteps> steps)
     steps->setCrashReportTags({{QStringLiteral("platform"), platform::device::platformName()},
                                {QStringLiteral("app_version"), version}});
     steps->runMainRoot();
+    // Once per run: the next start finds the file the defaults were written to.
+    if (const std::optional<QString> copy = platform::Preferences::instance().unreadableCopy())
+        steps->reportUnreadablePreferences(*copy);
 }
 
 QCoro::Task<> initAndRunMultiWindow(std::shared_ptr<StartupSteps> steps)

@@ -1,6 +1,7 @@
 #include "app/startup/app_startup_steps.h"
 
 #include "app/crash_reports/crash_report_setup.h"
+#include "app/i18n/current_translations.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/toolkit_translations.h"
 #include "app/i18n/translation_provider.h"
@@ -20,6 +21,8 @@
 #include "platform/exception.h"
 #include "platform/multi_window.h"
 #include "platform/window_control_widget.h"
+
+#include <QMessageBox>
 
 AppStartupSteps::AppStartupSteps(platform::Engine &engine, EngineWindow &window, bool extraWindow)
     : m_engine(&engine), m_window(&window),
@@ -100,6 +103,15 @@ void AppStartupSteps::runMainRoot()
             throw Exception(QStringLiteral("The main window is gone"));
         platform::WidgetWindowControl::of(target)->center(platform::CenterOn::PrimaryDisplay);
     }));
+}
+
+void AppStartupSteps::reportUnreadablePreferences(QString copyPath)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Murmelo"), t.settingsUnreadable(copyPath),
+                                QMessageBox::Ok, m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->open();
 }
 
 QCoro::Task<ExtraWindowIdentity> AppStartupSteps::currentWindow()

@@ -28,6 +28,7 @@ public:
     QCoro::Task<QString> appVersion() override;
     void setCrashReportTags(QMap<QString, QString> tags) override;
     void runMainRoot() override;
+    void reportUnreadablePreferences(QString copyPath) override;
     QCoro::Task<ExtraWindowIdentity> currentWindow() override;
     void runWelcome() override;
     QCoro::Task<> prepareModePickerWindow() override;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 namespace fakes {
@@ -33,6 +34,8 @@ public:
     {
         stop();
         starts.append(Start{number, path});
+        if (startException)
+            std::rethrow_exception(startException);
         if (startFailure)
             throw Exception(*startFailure);
         QFile file(path);
@@ -51,6 +54,16 @@ public:
     bool isRunning() const override { return m_running.has_value(); }
     double levelDb() override { return level; }
 
+    // The running recording ends by itself, as when its device goes or its
+    // file stops growing; the file stays as it is.
+    void interrupt(Interruption why)
+    {
+        if (!m_running)
+            return;
+        m_running.reset();
+        emit interrupted(why);
+    }
+
     void setDevices(QList<CaptureDevice> list, bool notify = true)
     {
         devices = std::move(list);
@@ -61,6 +74,8 @@ public:
     QList<CaptureDevice> devices;
     std::optional<QString> listingFailure;
     std::optional<QString> startFailure;
+    // Thrown by the next starts when set (a typed failure).
+    std::exception_ptr startException;
     double level = -160.0;
     QList<Start> starts;
     QStringList finished;

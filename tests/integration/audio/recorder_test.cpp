@@ -7,12 +7,15 @@
 #include "app/audio/volume_controller.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "app/audio/sound_file.h"
 #include "pulse_test_support.h"
 #include "support/coro.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -69,6 +72,14 @@ protected:
         return runTask(hasSpeech(copy));
     }
 
+    QString speech()
+    {
+        return make("espeak-ng", {"-w", "OUT", "Please write down what I am saying into the document now."},
+                    "speech.wav");
+    }
+
+    static int64_t framesIn(const QString &recording) { return SoundFile::openForReading(recording).frames(); }
+
     QTemporaryDir dir;
     QtAudioCapture capture;
     InputDeviceManager manager{capture};
@@ -82,9 +93,7 @@ protected:
 
 TEST_F(RecorderTest, RecordsSpokenWordsIntoAValidFloatWavThatHoldsSpeech)
 {
-    const QString speech = make("espeak-ng", {"-w", "OUT", "Please write down what I am saying into the document now."},
-                                "speech.wav");
-    const QString recording = record(speech);
+    const QString recording = record(speech());
     ASSERT_FALSE(recording.isEmpty());
     EXPECT_TRUE(QFileInfo(recording).fileName().startsWith("recording_"));
 
@@ -151,4 +160,106 @@ TEST_F(RecorderTest, EachRecordingTimesItsFirstSamplesWhereTheyArrive)
         previous = first;
     }
     EXPECT_FALSE(capture.firstSamplesTime().has_value());
+}
+
+namespace {
+
+// Counts the sound server's failing reads that Qt reports, while it lives.
+class PeekFailureCount
+{
+public:
+    PeekFailureCount() { s_previous = qInstallMessageHandler(&PeekFailureCount::handle); }
+    ~PeekFailureCount() { qInstallMessageHandler(s_previous); }
+    static int count() { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("pa_stream_peek")))
+            ++s_count;
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+}
+
+TEST_F(RecorderTest, AMicrophoneRemovedDuringARecordingEndsItAndKeepsWhatWasRecorded)
+{
+    const QString words = speech();
+    // A microphone of its own, so that removing it leaves test_mic to other tests.
+    const pulsetest::ProgramResult loaded =
+        pulsetest::run("pactl", {"load-module", "module-virtual-source", "source_name=lost_mic", "master=test_sink.monitor"});
+    ASSERT_EQ(loaded.exitCode, 0);
+    const QString module = loaded.output.trimmed();
+    std::optional<AudioDevice> lostMic;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            runTask(manager.refreshAvailableDevices());
+            for (const AudioDevice &device : manager.availableDevices())
+                if (device.label.contains(QLatin1String("lost_mic")))
+                    lostMic = device;
+            return lostMic.has_value();
+        },
+        10000));
+
+    const PeekFailureCount peeks;
+    QSignalSpy interrupted(&service, &RecordingService::recordingInterrupted);
+    const std::optional<QString> path = runTask(service.startRecording(lostMic));
+    ASSERT_TRUE(path.has_value());
+    QTest::qWait(300);
+    EXPECT_EQ(pulsetest::run("paplay", {"-d", "test_sink", words}).exitCode, 0);
+    ASSERT_EQ(pulsetest::run("pactl", {"unload-module", module}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 5000)) << "the recording went on";
+    EXPECT_EQ(service.failure(), RecordingFailure::microphoneLost);
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_FALSE(capture.isRunning());
+    // The failing reads end with the recording instead of running on.
+    QTest::qWait(1000);
+    EXPECT_LT(PeekFailureCount::count(), 50);
+
+    EXPECT_EQ(runTask(service.stopRecording()), path);
+    runTask(volume.waitUntilIdle());
+    EXPECT_TRUE(speechIn(*path)) << "what was said before the microphone went is kept";
+}
+
+TEST_F(RecorderTest, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten)
+{
+    const QString words = speech();
+    QSignalSpy interrupted(&service, &RecordingService::recordingInterrupted);
+    std::optional<QString> path;
+    {
+        // Room for about two seconds of samples.
+        const testsupport::FileSizeLimit limit(2 * AudioCapture::sampleRate * sizeof(float));
+        path = runTask(service.startRecording(microphone));
+        ASSERT_TRUE(path.has_value());
+        QTest::qWait(300);
+        EXPECT_EQ(pulsetest::run("paplay", {"-d", "test_sink", words}).exitCode, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 5000)) << "the recording went on";
+    }
+    EXPECT_EQ(service.failure(), RecordingFailure::fileNotWritable);
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_EQ(runTask(service.stopRecording()), path);
+    runTask(volume.waitUntilIdle());
+    EXPECT_GT(framesIn(*path), AudioCapture::sampleRate) << "what was written stays readable";
+    EXPECT_TRUE(speechIn(*path));
+}
+
+TEST_F(RecorderTest, ARecordingsFolderThatCannotBeMadeSaysSo)
+{
+    // Where the recordings folder would go, a file stands in the way.
+    QTemporaryDir runtime;
+    QFile blocker(runtime.filePath("murmelo"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const std::optional<QString> path = runTask(service.startRecording(microphone));
+    qputenv("XDG_RUNTIME_DIR", before);
+    EXPECT_EQ(path, std::nullopt);
+    EXPECT_EQ(service.failure(), RecordingFailure::fileNotWritable);
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_FALSE(capture.isRunning());
 }

@@ -1,3 +1,5 @@
+#include "app/account/auth_token_manager.h"
+#include "app/account/token_refresh_service.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "support/coro.h"
 
@@ -128,6 +130,21 @@ TEST_F(KeychainSecretStoreTest, SystemStoreWritesToTheSecretServiceOnly)
     EXPECT_EQ(runTask(system->read("murmelo_test_item")), std::nullopt);
 }
 
+// The start-up's sign-in check reads the access token first; its failure here
+// is the one the check takes for a keyring to wait for, not for a signed-out user.
+void expectStartUpWaitsForTheKeyring(std::unique_ptr<platform::SecretStore> store)
+{
+    platform::SecretStore::setInstance(std::move(store));
+    AuthTokenManager::forgetMemoryCopy();
+    try {
+        runTask(AuthTokenManager::hasValidAccessToken());
+        ADD_FAILURE() << "a token was read without a keyring";
+    } catch (...) {
+        EXPECT_TRUE(TokenRefreshService::isKeychainLockedError(std::current_exception()));
+    }
+    platform::SecretStore::setInstance(std::make_unique<platform::MemorySecretStore>());
+}
+
 // Without a reachable Secret Service every operation fails with the typed failure
 // (not "not found"). Runs in a child process whose session bus points nowhere,
 // since this process already holds a bus connection.
@@ -160,6 +177,7 @@ TEST(KeychainWithoutServiceTest, EveryOperationFailsAsUnavailable)
     EXPECT_THROW(runTask(store.remove("murmelo_access_token")), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.readAll()), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.removeAll()), SecretStoreUnavailableException);
+    expectStartUpWaitsForTheKeyring(std::make_unique<KeychainSecretStore>(QStringLiteral("Murmelo-test-unreachable")));
 }
 
 // A locked keyring is unavailable, never empty: a lookup there finds nothing
@@ -218,6 +236,7 @@ TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
     EXPECT_THROW(runTask(store.remove("murmelo_refresh_token")), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(KeychainSecretStore(QStringLiteral("Murmelo-test-locked")).readAll()),
                  SecretStoreUnavailableException);
+    expectStartUpWaitsForTheKeyring(std::make_unique<KeychainSecretStore>(QStringLiteral("Murmelo-test-locked")));
 }
 
 }

@@ -93,6 +93,23 @@ TEST_F(TokenRefreshTest, ConnectionFailuresAreTriedThreeTimesAndKeepTheSignIn)
     EXPECT_EQ(loginRequests, 0);
 }
 
+TEST_F(TokenRefreshTest, AServerFailureEndsTheRefreshAfterTheClientsOwnRepeatsAndKeepsTheSignIn)
+{
+    clock.setAutoAdvance(true);
+    signIn(QStringLiteral("old"), -10, QStringLiteral("refresh-1"), 86400);
+    server.on("POST", accessPath, ScriptedResponse::text(503, "busy"));
+    try {
+        runTask(TokenRefreshService::refreshAccessToken());
+        ADD_FAILURE() << "the refresh succeeded";
+    } catch (const ApiClientException &failure) {
+        EXPECT_TRUE(failure.isServerFailure());
+    }
+    EXPECT_EQ(server.requests("POST", accessPath).size(), 4) << "one request and the REST client's three repeats";
+    EXPECT_EQ(clock.sleeps(), (QList<std::chrono::milliseconds>{500ms, 750ms, 1125ms}));
+    EXPECT_EQ(storedRefreshToken(), QStringLiteral("refresh-1"));
+    EXPECT_EQ(loginRequests, 0);
+}
+
 TEST_F(TokenRefreshTest, ExpiryComesFromExpiresAtBeforeExpiresIn)
 {
     signIn(QStringLiteral("old"), -10, QStringLiteral("refresh-1"), 86400);

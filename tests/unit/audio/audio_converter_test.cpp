@@ -1,6 +1,8 @@
+#include "app/audio/audio_capture.h"
 #include "app/audio/audio_converter.h"
 #include "test_audio.h"
 #include "support/coro.h"
+#include "support/file_size_limit.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -111,10 +113,31 @@ TEST_F(AudioConverterTest, AFailedConversionAnswersNothingAndLeavesNoOutput)
     const Case cases[] = {
         {path("missing.wav"), path("out1.wav")},
         {path("garbage.wav"), path("out2.wav")},
-        {path("in.wav"), path("no-such-folder/out3.wav")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(runTask(AudioResampler::convertFloat32ToInt16File(c.input, c.output)), std::nullopt) << c.input.toStdString();
+        EXPECT_FALSE(QFile::exists(c.output));
+    }
+}
+
+// Not a recording without speech: the disk or the folder said no.
+TEST_F(AudioConverterTest, ACopyThatCannotBeWrittenIsAFileFailureAndLeavesNoOutput)
+{
+    testaudio::writeWav(path("in.wav"), testaudio::sine(440, 0.5, 16000), 16000);
+    struct Case
+    {
+        const char *name;
+        QString output;
+        rlim_t fileSizeLimit;
+    };
+    const Case cases[] = {
+        {"no such folder", path("no-such-folder/out.wav"), RLIM_INFINITY},
+        {"disk full half-way", path("out.wav"), 4096},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::FileSizeLimit limit(c.fileSizeLimit);
+        EXPECT_THROW(runTask(AudioResampler::convertFloat32ToInt16File(path("in.wav"), c.output)), RecordingFileException);
         EXPECT_FALSE(QFile::exists(c.output));
     }
 }

@@ -35,6 +35,7 @@ const BrokenWav brokenWavs[] = {
     {"no samples chunk", localenginetest::wavBytes(0).left(36)},
     {"no channels", withoutChannels()},
     {"not a WAV file", QByteArray("RIFF....WAVEnot really audio")},
+    {"chunk of 4 GiB after the samples", localenginetest::wavWithEndlessChunk()},
 };
 
 TEST(SoundFile, RefusesBrokenHeadersBeforeDecoding)

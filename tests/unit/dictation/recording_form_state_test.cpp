@@ -1,3 +1,4 @@
+#include "app/audio/audio_capture.h"
 #include "app/dictation/recording_form_state.h"
 #include "app/dictation/recording_form_format.h"
 #include "app/i18n/current_translations.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <deque>
 #include <functional>
@@ -142,6 +144,14 @@ TEST_F(RecordingFormStateTest, EachFailureGetsItsMessageRetryAndFileRule)
         {"service", throws<TranscriptionException>(503), failed, false, true, false},
         {"other", throws<Exception>(QStringLiteral("engine broke")),
          failed + QStringLiteral(": Exception: engine broke"), false, true, false},
+        // A token refresh that met a back-end outage.
+        {"server failure", throws<ApiClientException>(503, QUrl(QStringLiteral("http://127.0.0.1:4011/api/v1/x"))),
+         t.recording.serviceUnavailable(), false, true, false},
+        {"back-end refusal", throws<ApiClientException>(400, QUrl(QStringLiteral("http://127.0.0.1:4011/api/v1/x"))),
+         failed + QStringLiteral(": ClientException: Status code is 400"), false, true, false},
+        // The 16-bit copy found the disk full: a Retry can send it once there is room.
+        {"copy not written", throws<RecordingFileException>(QStringLiteral("Cannot create audio file")),
+         t.recording.recordingNotSaved(), false, true, false},
     };
     for (const Case &c : cases) {
         pipeline.outcomes = {{std::nullopt, c.fail}};
@@ -395,4 +405,122 @@ TEST_F(RecordingFormStateTest, ModesFollowTheStoreAndASwitchMakesTheModeActive)
     EXPECT_EQ(runTask(ActiveModeManager::getActiveModeId()), QStringLiteral("second"));
     // The tray's mode menu follows.
     EXPECT_FALSE(tray->menusSet == 0);
+}
+
+TEST_F(RecordingFormStateTest, AStartThatCannotRecordSaysWhyInTheWindow)
+{
+    struct Case
+    {
+        const char *name;
+        std::exception_ptr failure;
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {"no microphone", std::make_exception_ptr(InputDeviceException(QStringLiteral("No input device available"))),
+         t.recording.microphoneUnavailable()},
+        {"folder read-only", std::make_exception_ptr(RecordingFileException(QStringLiteral("Read-only file system"))),
+         t.recording.recordingNotSaved()},
+        {"anything else", std::make_exception_ptr(Exception(QStringLiteral("device busy"))), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.startException = c.failure;
+        runTask(form->startRecording());
+        EXPECT_FALSE(form->isRecording());
+        EXPECT_EQ(form->hasError(), c.message.has_value());
+        EXPECT_EQ(form->errorMessage(), c.message);
+        EXPECT_FALSE(form->canRetry());
+        EXPECT_TRUE(window.isVisible());
+        capture.startException = nullptr;
+        // The next start that works clears the message.
+        runTask(form->startRecording());
+        EXPECT_TRUE(form->isRecording());
+        EXPECT_FALSE(form->hasError());
+        runTask(form->cancelRecording());
+    }
+}
+
+TEST_F(RecordingFormStateTest, ARecordingThatEndsByItselfIsTranscribedAndSaysWhy)
+{
+    struct Case
+    {
+        const char *name;
+        AudioCapture::Interruption why;
+        QString message;
+        bool speechLeft;
+    };
+    const Case cases[] = {
+        {"microphone lost", AudioCapture::Interruption::deviceLost, t.recording.microphoneLost(), true},
+        {"disk full", AudioCapture::Interruption::writeFailed, t.recording.recordingNotSaved(), true},
+        {"microphone lost before a word", AudioCapture::Interruption::deviceLost, t.recording.microphoneLost(), false},
+        {"disk full before a word", AudioCapture::Interruption::writeFailed, t.recording.recordingNotSaved(), false},
+    };
+    setCloseBehavior(QStringLiteral("alwaysClose"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline.outcomes = {c.speechLeft ? ScriptedPipeline::Outcome{QStringLiteral("what was said")}
+                                          : ScriptedPipeline::Outcome{std::nullopt, throws<NoVoiceDetectedException>()}};
+        QSignalSpy notices(form.get(), &RecordingFormState::notice);
+        runTask(form->startRecording());
+        const QString path = *RecordingService::instance().currentPath();
+        advance(2s, 500ms);
+        capture.interrupt(c.why);
+        settle();
+        EXPECT_FALSE(form->isRecording());
+        EXPECT_FALSE(form->isTranscribing());
+        EXPECT_EQ(pipeline.runs.last(), path) << "what was recorded is transcribed";
+        // The window stays to say why, whatever the close behaviour.
+        EXPECT_TRUE(window.isVisible());
+        if (c.speechLeft) {
+            EXPECT_FALSE(form->hasError());
+            EXPECT_EQ(form->transcription(), QStringLiteral("what was said"));
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices.first().first().toString(), c.message);
+        } else {
+            EXPECT_TRUE(form->hasError());
+            EXPECT_EQ(form->errorMessage(), c.message);
+            EXPECT_FALSE(form->canRetry());
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+TEST_F(RecordingFormStateTest, ALeftoverRecordingIsOfferedWithRetryAndGoesWithCloseOrANewStart)
+{
+    QTemporaryDir dir;
+    const auto leftover = [&](const QString &name) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    };
+
+    const QString retried = leftover(QStringLiteral("recording_1.wav"));
+    form->offerLeftoverRecording(retried);
+    EXPECT_TRUE(form->hasError());
+    EXPECT_EQ(form->errorMessage(), t.recording.leftoverRecording());
+    EXPECT_TRUE(form->canRetry());
+    runTask(form->retryTranscription());
+    settle();
+    EXPECT_EQ(pipeline.runs, QStringList{retried});
+    EXPECT_FALSE(form->hasError());
+    EXPECT_FALSE(QFileInfo::exists(retried));
+
+    const QString closed = leftover(QStringLiteral("recording_2.wav"));
+    form->offerLeftoverRecording(closed);
+    form->escAction();
+    settle();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(form->hasError());
+    EXPECT_FALSE(QFileInfo::exists(closed));
+
+    window.showWithoutFocus();
+    const QString declined = leftover(QStringLiteral("recording_3.wav"));
+    form->offerLeftoverRecording(declined);
+    runTask(form->startRecording());
+    settle();
+    EXPECT_TRUE(form->isRecording());
+    EXPECT_FALSE(form->offersLeftoverRecording());
+    EXPECT_FALSE(QFileInfo::exists(declined));
+    EXPECT_EQ(pipeline.runs.size(), 1);
 }

@@ -1,3 +1,4 @@
+#include "app/audio/temporary_recording_dir.h"
 #include "app/crash_reports/crash_report_client.h"
 #include "app/dictation/confirm_dialogs.h"
 #include "app/dictation/recording_form.h"
@@ -13,7 +14,10 @@
 #include "app/updates/updater.h"
 #include "dictation_fixture.h"
 #include "fakes/fake_http_server.h"
+#include "unit/local_engine/local_engine_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -44,6 +48,10 @@ protected:
     {
         DictationTest::SetUp();
         AppState::isLoggedIn = false;
+        // A start offers what earlier tests left in the recordings folder.
+        recordings = runTask(getTemporaryRecordingDir());
+        for (const QString &name : QDir(recordings).entryList(QDir::Files))
+            QFile::remove(QDir(recordings).filePath(name));
         serveControllerStartUpFrom(server, clock);
         host.answers[QStringLiteral("isEditableElementFocused")] = false;
         RecordingFormState::setTranscriber([this](QString wavPath) -> QCoro::Task<TranscriptionResult> {
@@ -117,6 +125,7 @@ protected:
         settle();
     }
 
+    QString recordings;
     fakes::FakeHttpServer server;
     std::unique_ptr<RecordingWindow> screen;
     ScriptedDialogs *questions = nullptr;
@@ -434,4 +443,56 @@ TEST_F(RecordingWindowTest, WithATrayNoNoticeIsShown)
     startScreen();
     EXPECT_FALSE(controller().showsNoTrayNotice());
     EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("noTrayNotice"))->isHidden());
+}
+
+TEST_F(RecordingWindowTest, ALockedKeyringAtStartIsSaidAndReadAgainUntilItOpens)
+{
+    storeTokens(3600, 86400 * 30);
+    AuthTokenManager::forgetMemoryCopy();
+    keyring->setLocked(true);
+    window.hide();
+    startScreen();
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_TRUE(controller().isKeyringUnavailable());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(screen->currentBody()->objectName(), QStringLiteral("keyringUnavailable"));
+    EXPECT_EQ(qobject_cast<QLabel *>(screen->currentBody())->text(), t.keyringUnavailable());
+
+    advance(RecordingWindowState::keyringRetryInterval + 1s, 500ms);
+    EXPECT_TRUE(controller().isKeyringUnavailable()) << "still locked";
+    EXPECT_EQ(screen->currentBody()->objectName(), QStringLiteral("keyringUnavailable"));
+
+    keyring->setLocked(false);
+    advance(RecordingWindowState::keyringRetryInterval + 1s, 500ms);
+    EXPECT_FALSE(controller().isKeyringUnavailable());
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_TRUE(TokenRefreshService::isAutoRefreshRunning());
+    EXPECT_TRUE(screen->form());
+    EXPECT_FALSE(window.isVisible()) << "signed in, the window waits for the hotkey";
+    EXPECT_EQ(tray->itemByKey(QStringLiteral("log_in_out"))->label, t.logout());
+}
+
+TEST_F(RecordingWindowTest, ALeftoverRecordingIsOfferedAtStartAndOlderOnesAreDeleted)
+{
+    const QDir folder(recordings);
+    const QByteArray speech = localenginetest::wavBytes(16000);
+    for (const char *name : {"recording_1000.wav", "recording_1000_pcm16.wav", "recording_2000.wav", "recording_2000_pcm16.wav"})
+        localenginetest::writeFile(folder.filePath(name), speech);
+    const QString newest = folder.filePath("recording_2000.wav");
+    storeTokens(3600, 86400 * 30);
+    window.hide();
+    startScreen();
+    settle();
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"recording_2000.wav"});
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->offersLeftoverRecording());
+    EXPECT_EQ(form()->errorMessage(), t.recording.leftoverRecording());
+    EXPECT_TRUE(form()->canRetry());
+    EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("showWindowWithoutFocus")));
+
+    runTask(form()->retryTranscription());
+    settle();
+    EXPECT_EQ(transcribed, QStringList{newest});
+    EXPECT_FALSE(form()->hasError());
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
 }

@@ -53,6 +53,16 @@ inline QByteArray wavBytes(quint32 frames, quint16 channels = 1, quint32 sampleR
     return wav;
 }
 
+// Found by fuzzing, 92 bytes: an extensible float header, a RIFF size past the
+// end of the file and a LIST chunk of size 0xFFFFFFFF after the samples. It
+// made libsndfile hang.
+inline QByteArray wavWithEndlessChunk()
+{
+    return QByteArray::fromHex(
+        "524946467c06000057415645666d742028000000feff0100803e000000fa0000040020001600200000000000030000"
+        "0000001000800000aa00389b71646174610800000000803e000000fa2d4c495354fffffffffffffffff7ffffff");
+}
+
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,7 +1,9 @@
 #include "platform/preferences.h"
 #include "support/coro.h"
+#include "support/file_size_limit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -54,4 +56,84 @@ TEST(Preferences, ReloadSeesAnotherWritersChange)
     runTask(reader.reload());
     EXPECT_EQ(runTask(reader.getString("active_mode_id")), QString("b"));
     EXPECT_EQ(runTask(reader.getBool("AccessibilityPermissionDialogDontShow")), true);
+}
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A store as a user's would be after a while: modes, the active mode, flags.
+QByteArray usedStore()
+{
+    QJsonObject object;
+    object.insert("murmelo.onboarding_completed", true);
+    object.insert("murmelo.active_mode_id", "mode-1");
+    object.insert("murmelo.saved_modes", R"([{"id":"mode-1","name":"Default","transcriptionMode":"cloud"}])");
+    object.insert("murmelo.app_language", "de");
+    object.insert("murmelo.model_unload_timeout", 5);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+}
+
+TEST(Preferences, AFileThatDoesNotReadIsKeptAsideAndNeverWrittenOver)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const QByteArray used = usedStore();
+    const Case cases[] = {
+        {"cut short", used.left(used.size() * 6 / 10)},
+        {"garbage", QByteArray("\x7f\x01 not json at all \xff\xfe", 22)},
+        {"not an object", QByteArray(R"(["murmelo.app_language", "de"])")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeAll(path, c.bytes);
+        {
+            Preferences prefs(path);
+            ASSERT_TRUE(prefs.unreadableCopy().has_value());
+            EXPECT_EQ(QFileInfo(*prefs.unreadableCopy()).absolutePath(), QFileInfo(path).absolutePath());
+            EXPECT_TRUE(QFileInfo(*prefs.unreadableCopy()).fileName().startsWith("preferences.unreadable-"));
+            EXPECT_TRUE(runTask(prefs.keys()).isEmpty()) << "the store starts from the defaults";
+            runTask(prefs.setBool("auto_start_configured", true));
+            EXPECT_EQ(readAll(*prefs.unreadableCopy()), c.bytes);
+        }
+        const QJsonObject written = QJsonDocument::fromJson(readAll(path)).object();
+        EXPECT_EQ(written.keys(), QStringList{"murmelo.auto_start_configured"});
+        // The store that the defaults went to reads again: nothing more is set aside.
+        Preferences again(path);
+        EXPECT_FALSE(again.unreadableCopy().has_value());
+        EXPECT_EQ(runTask(again.getBool("auto_start_configured")), true);
+    }
+}
+
+TEST(Preferences, AWriteThatCannotFinishLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    writeAll(path, usedStore());
+    const QByteArray before = readAll(path);
+    {
+        Preferences prefs(path);
+        const testsupport::FileSizeLimit limit(before.size() + 64);
+        runTask(prefs.setString("saved_providers", QString(4096, QLatin1Char('x'))));
+        EXPECT_EQ(readAll(path), before);
+    }
+    EXPECT_TRUE(Preferences(path).unreadableCopy() == std::nullopt);
 }

@@ -5,6 +5,8 @@
 #include "support/coro.h"
 #include "support/temp_preferences.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +48,25 @@ TEST_F(AppStartupTest, MainWindowStartsInOrderAndAppliesTheLaunchAtLoginDefaultO
     runTask(steps->autostart->disable());
     run({});
     EXPECT_FALSE(runTask(steps->autostart->isEnabled()));
+}
+
+TEST_F(AppStartupTest, SettingsThatDidNotReadAreReportedWithTheKeptCopy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"murmelo.onboarding_completed": true, "murmelo.saved_mo)");
+    file.close();
+    platform::Preferences::setInstance(std::make_unique<platform::Preferences>(path));
+    run({});
+    EXPECT_EQ(steps->calls.count("unreadable preferences"), 1);
+    EXPECT_EQ(steps->calls.indexOf("unreadable preferences"), steps->calls.indexOf("main root") + 1);
+    EXPECT_EQ(steps->unreadableCopy, platform::Preferences::instance().unreadableCopy());
+    QFile kept(steps->unreadableCopy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith(R"({"murmelo.onboarding_completed": true)"));
+    platform::Preferences::setInstance(nullptr);
 }
 
 TEST_F(AppStartupTest, ConfiguredFalseIsNeitherEnabledNorDisabled)

@@ -36,6 +36,11 @@ public:
         tags = newTags;
     }
     void runMainRoot() override { calls.append("main root"); }
+    void reportUnreadablePreferences(QString copyPath) override
+    {
+        calls.append("unreadable preferences");
+        unreadableCopy = copyPath;
+    }
     QCoro::Task<ExtraWindowIdentity> currentWindow() override
     {
         calls.append("current window");
@@ -55,6 +60,7 @@ public:
     ExtraWindowIdentity window;
     QMap<QString, QString> tags;
     QVariantMap modePickerArguments;
+    QString unreadableCopy;
 
 private:
     QCoro::Task<> record(QString call)
