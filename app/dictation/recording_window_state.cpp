@@ -179,11 +179,9 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     };
     if (AppState::isLoggedIn) {
         TokenRefreshService::startAutoRefresh();
-        {
-            auto guarded = guardedStep(ApiService::refreshCreditsIfLoggedIn(), "credits");
-            co_await guarded;
-        }
-        RecordingFormState::refreshMaxRecordingDuration();
+        // Beside the tray and the hotkey, never before them: a slow back-end
+        // must not keep the user from dictating.
+        startDetached(refreshAccountFigures(), QStringLiteral("Credits refresh"));
     }
     {
         auto guarded = guardedStep(ActiveModeManager::ensureActiveMode(), "active mode");
@@ -200,6 +198,13 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     tray_menu::startDeviceRefresh();
     startDetached(initializeHotkeys(), QStringLiteral("Hotkey start"));
     startDetached(transcription_service::warmUpLocalTranscription(), QStringLiteral("Local model warm-up"));
+}
+
+QCoro::Task<> RecordingWindowState::refreshAccountFigures()
+{
+    auto credits = ApiService::refreshCreditsIfLoggedIn();
+    co_await credits;
+    RecordingFormState::refreshMaxRecordingDuration();
 }
 
 QCoro::Task<> RecordingWindowState::checkLoginStatus()

@@ -107,6 +107,8 @@ signals:
 
 private:
     QCoro::Task<> checkLoginStatus();
+    // The credits and the maximum recording time, as the back-end reports them.
+    static QCoro::Task<> refreshAccountFigures();
     QCoro::Task<> attemptTokenCheckWithKeychainRetry();
     QCoro::Task<> initializeHotkeys();
     QCoro::Task<> prepareWindowForSettings();
