@@ -55,7 +55,8 @@ private:
     AmplitudeVisualizer *m_meter;
     QComboBox *m_modeMenu;
     QProgressBar *m_modeSpinner;
-    QPushButton *m_mainButton;
+    QPushButton *m_startButton;
+    QPushButton *m_stopButton;
     QPushButton *m_escButton;
     QLabel *m_notice;
     quint64 m_noticeGeneration = 0;
