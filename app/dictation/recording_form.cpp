@@ -127,8 +127,14 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_modeMenu->setObjectName(QStringLiteral("modeMenu"));
     m_modeMenu->setMinimumWidth(180);
     m_modeMenu->setItemDelegate(new ModeListDelegate(m_modeMenu));
-    m_modeMenu->setStyleSheet(QStringLiteral(
-        "QComboBox { background: white; border: 1px solid #D0D0D0; border-radius: 6px; padding: 2px 8px; }"));
+    // White through the palette, set once: a sheet's background gives the menu
+    // a new palette at every paint, each cached anew by the style.
+    m_modeMenu->setStyleSheet(
+        QStringLiteral("QComboBox { border: 1px solid #D0D0D0; border-radius: 6px; padding: 2px 8px; }"));
+    QPalette menuColours = m_modeMenu->palette();
+    menuColours.setColor(QPalette::Button, Qt::white);
+    menuColours.setColor(QPalette::Base, Qt::white);
+    m_modeMenu->setPalette(menuColours);
     m_modeSpinner = makeSpinner(this, 14, 14);
     // One button per state, each coloured once through its palette: the style
     // caches its button drawings per palette, and a style sheet colour or a
