@@ -1,12 +1,18 @@
-// The dictation road's own time, with the real recording window, recorder and
-// microphone (the test services' virtual one, fed a tone) and the host's
-// channels answered in-process:
+// The dictation road's own time, with the real recording window, recorder,
+// microphone (the test services' virtual one, fed a tone) and pipeline, the
+// host's channels answered in-process, and every outside service (back-end,
+// cloud transcription, update feed) a recording fake on 127.0.0.1:
 //  - hotkey press to the first samples the device hands over, timed where they
 //    arrive (goal <= 30 ms);
-//  - second press to the paste's key-down, less the paste sequence's fixed
-//    100 ms clipboard wait and with an engine that answers at once (goal <= 10 ms).
+//  - second press to the paste's key-down: the 16-bit copy, the voice check,
+//    the upload to the fake cloud service and its answer, less the paste
+//    sequence's fixed 100 ms clipboard wait (goal <= 10 ms);
+//  - the process's anonymous memory after 10 and after 150 dictations (goal:
+//    flat).
 // Run under the test services (scripts/test-services): it needs PulseAudio.
+#include "app/account/api_service.h"
 #include "app/account/auth_token_manager.h"
+#include "app/account/token_refresh_service.h"
 #include "app/audio/audio_capture.h"
 #include "app/audio/level_stream.h"
 #include "app/audio/recording_service.h"
@@ -20,6 +26,9 @@
 #include "app/host_channels/host_messenger.h"
 #include "app/support/preference_keys.h"
 #include "app/ui/engine_window.h"
+#include "app/updates/updater.h"
+#include "fakes/fake_http_server.h"
+#include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/key_poster.h"
 #include "platform/method_channel.h"
@@ -34,6 +43,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -41,6 +52,14 @@ class NoDialogs final : public ConfirmDialogs
 {
 public:
     QCoro::Task<bool> confirm(Question) override { co_return true; }
+};
+
+class NoUpdateDialogs final : public UpdateDialogs
+{
+public:
+    void showUpdateAvailable(const AppcastItem &, const QString &) override {}
+    void showUpToDate(const QString &) override {}
+    void showCheckFailed(const QString &) override {}
 };
 
 // Notes when the paste's first key goes down.
@@ -72,9 +91,23 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     return true;
 }
 
+// The process's anonymous resident memory in KiB.
+long anonymousKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stol(line.substr(8));
+    }
+    return -1;
+}
+
 struct Road
 {
     QTemporaryDir profile;
+    // The back-end, the cloud transcription service and the update feed.
+    fakes::FakeHttpServer services;
     platform::BinaryMessenger messenger;
     QElapsedTimer clock;
     qint64 keyDownNs = -1;
@@ -98,15 +131,18 @@ struct Road
         }
         host_channels::setMainMessenger(&messenger);
         ClipboardService::setKeyPoster(std::make_unique<TimedKeyPoster>(clock, keyDownNs));
-        // An engine that answers at once, then the pipeline's own paste.
-        RecordingFormState::setTranscriber([](QString wavPath) -> QCoro::Task<TranscriptionResult> {
-            TranscriptionResult result;
-            result.text = QStringLiteral("benchmark");
-            result.pcm16Path = transcription_service::pcm16PathFor(wavPath);
-            auto paste = ClipboardService::copyAndPaste(*result.text);
-            result.pasted = co_await paste;
-            co_return result;
-        });
+        // Nothing leaves this machine: every service the road calls is the fake.
+        services.on("GET", QStringLiteral("/api/v1/auth/user"),
+                    fakes::ScriptedResponse::json(200, R"({"email":"bench@example.com","available_credits":100000})"));
+        services.on("POST", QStringLiteral("/api/v1/ai/transcribe/"),
+                    fakes::ScriptedResponse::json(200, R"({"text":"benchmark"})"));
+        ApiService::setDefaultBaseUrl(services.baseUrl());
+        TokenRefreshService::setBackendUrl(services.baseUrl());
+        TokenRefreshService::setHostLookup([](QString) -> QCoro::Task<bool> { co_return true; });
+        transcription_service::setCloudServiceUrl(services.baseUrl());
+        Updater::setInstance(std::make_unique<Updater>(services.url(QStringLiteral("/appcast.xml")),
+                                                       QStringLiteral("1.0.0"), platform::Clock::system(),
+                                                       std::make_unique<NoUpdateDialogs>()));
         AuthTokenManager::TokenUpdate update;
         update.accessToken = QStringLiteral("bench-access");
         update.accessTokenExpiresAt = QDateTime::currentDateTimeUtc().addDays(1);
@@ -139,9 +175,32 @@ struct Road
             process->waitForFinished();
         }
         delete window;
+        Updater::setInstance(nullptr);
     }
 
     RecordingFormState &form() { return screen->form()->state(); }
+
+    // One dictation of the tone: a press, `speech` of audio after the first
+    // samples arrive, a press, and the wait until the paste is done. Answers
+    // the second press's time to the paste's key-down, or nothing when no
+    // paste came.
+    std::optional<qint64> dictate(std::chrono::milliseconds speech)
+    {
+        // The fake's record of the uploads is not the road's memory.
+        services.clearRequests();
+        window->hide();
+        press();
+        waitUntil([&] { return form().isRecording() && AudioCapture::instance().firstSamplesTime().has_value(); });
+        waitUntil([] { return false; }, int(speech.count()));
+        keyDownNs = -1;
+        const qint64 start = clock.nsecsElapsed();
+        press();
+        const bool pasted = waitUntil([&] { return keyDownNs >= 0; });
+        waitUntil([&] { return !form().isRecording() && !form().isTranscribing(); });
+        if (!pasted)
+            return std::nullopt;
+        return keyDownNs - start;
+    }
 
     void press()
     {
@@ -209,22 +268,44 @@ void BM_StopToPaste(benchmark::State &state)
 {
     Road &r = road();
     for (auto _ : state) {
-        r.window->hide();
-        r.press();
-        waitUntil([&] { return r.form().isRecording(); });
-        waitUntil([] { return false; }, 200);
-        r.keyDownNs = -1;
-        const qint64 start = r.clock.nsecsElapsed();
-        r.press();
-        if (!waitUntil([&] { return r.keyDownNs >= 0; })) {
+        const std::optional<qint64> stopToPaste = r.dictate(std::chrono::milliseconds(300));
+        if (!stopToPaste) {
             state.SkipWithError("no paste");
             break;
         }
-        state.SetIterationTime((r.keyDownNs - start) / 1e9 - 0.100);
-        waitUntil([&] { return !r.form().isTranscribing(); });
+        // The paste came after the fake cloud service answered the upload.
+        if (r.services.requests("POST", QStringLiteral("/api/v1/ai/transcribe/")).size() != 1) {
+            state.SkipWithError("the recording was not uploaded");
+            break;
+        }
+        state.SetIterationTime(*stopToPaste / 1e9 - 0.100);
     }
 }
 BENCHMARK(BM_StopToPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Anonymous memory after the 10th and the 150th dictation of one run.
+void BM_MemoryOverDictations(benchmark::State &state)
+{
+    Road &r = road();
+    long after10 = -1;
+    long after150 = -1;
+    int done = 0;
+    for (auto _ : state) {
+        if (!r.dictate(std::chrono::milliseconds(200))) {
+            state.SkipWithError("no paste");
+            break;
+        }
+        ++done;
+        if (done == 10 || done == 150) {
+            QCoreApplication::processEvents();
+            (done == 10 ? after10 : after150) = anonymousKib();
+        }
+    }
+    state.counters["anon_MiB_after_10"] = after10 / 1024.0;
+    state.counters["anon_MiB_after_150"] = after150 / 1024.0;
+    state.counters["KiB_per_dictation"] = double(after150 - after10) / 140.0;
+}
+BENCHMARK(BM_MemoryOverDictations)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 }
 

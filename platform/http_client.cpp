@@ -147,7 +147,7 @@ private:
 struct Exchange
 {
     QPointer<QNetworkReply> current;
-    bool timedOut = false;
+    QString timedOut;  // non-empty: which time limit ended the exchange
     bool cancelled = false;
     bool sinkFailed = false;
 };
@@ -400,31 +400,42 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpBodySink sin
                 exchange->current->abort();
         }
     });
+    const auto endAfter = [exchange](QTimer &timer, QString failure) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [exchange, failure] {
+            exchange->timedOut = failure;
+            if (exchange->current)
+                exchange->current->abort();
+        });
+    };
     QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &timer, [exchange] {
-        exchange->timedOut = true;
-        if (exchange->current)
-            exchange->current->abort();
-    });
+    endAfter(timer, QStringLiteral("Request timeout after %1 ms").arg(request.timeout.count()));
     if (request.timeout.count() > 0)
         timer.start(request.timeout);
+    QTimer idle;
+    endAfter(idle, QStringLiteral("Request timeout: nothing moved for %1 ms").arg(request.idleTimeout.count()));
 
     for (int redirects = 0;; ++redirects) {
         ReplyHolder reply(startReply(m_manager, request));
         QNetworkReply *raw = reply.get();
         exchange->current = raw;
-        QObject sinkContext;
+        QObject hopContext;
         bool streaming = false;
         if (sink.accept || sink.write || sink.progress)
-            attachSink(raw, sink, exchange, &sinkContext, &streaming);
+            attachSink(raw, sink, exchange, &hopContext, &streaming);
+        if (request.idleTimeout.count() > 0) {
+            const auto moved = [&idle, limit = request.idleTimeout] { idle.start(limit); };
+            QObject::connect(raw, &QNetworkReply::uploadProgress, &hopContext, moved);
+            QObject::connect(raw, &QNetworkReply::downloadProgress, &hopContext, moved);
+            idle.start(request.idleTimeout);
+        }
         co_await raw;
         exchange->current = nullptr;
 
         if (exchange->cancelled)
             throw HttpException(Kind::Cancelled, cancel.reason());
-        if (exchange->timedOut)
-            throw HttpException(Kind::Timeout, QStringLiteral("Request timeout after %1 ms").arg(request.timeout.count()));
+        if (!exchange->timedOut.isEmpty())
+            throw HttpException(Kind::Timeout, exchange->timedOut);
         if (exchange->sinkFailed)
             throw HttpException(Kind::Cancelled, QStringLiteral("The answer could not be stored"));
         if (auto failure = failureOf(raw, request.url))

@@ -65,6 +65,9 @@ struct HttpRequest
     QString bodyFile;                // non-empty: the raw body streamed from this file
     QList<MultipartPart> multipart;  // non-empty: a multipart body, parts in this order
     std::chrono::milliseconds timeout{0};  // 0: no limit, else for the whole exchange with its redirects
+    // 0: no limit, else the longest the exchange may go without a byte sent or
+    // received; an upload of any size goes on while it moves.
+    std::chrono::milliseconds idleTimeout{0};
     CancelToken cancel;              // cancelling aborts the request with a Cancelled failure
 
     void setHeader(QByteArray name, QByteArray value);

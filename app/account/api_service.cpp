@@ -32,6 +32,16 @@ QString &defaultBase()
     return base;
 }
 
+// The back-end's requests are small JSON exchanges: a reply this late means it
+// is not coming, and the start-up, a sign-in or a token refresh must not wait on it.
+constexpr std::chrono::milliseconds defaultRequestTimeout = 15s;
+
+std::chrono::milliseconds &currentRequestTimeout()
+{
+    static std::chrono::milliseconds timeout = defaultRequestTimeout;
+    return timeout;
+}
+
 void storeInteger(const QJsonObject &reply, const char *key, std::optional<qint64> &field)
 {
     if (const auto value = jsonfields::integer(reply, QString::fromLatin1(key)))
@@ -96,6 +106,16 @@ void ApiService::setDefaultBaseUrl(QString baseUrl)
     defaultBase() = std::move(baseUrl);
 }
 
+std::chrono::milliseconds ApiService::requestTimeout()
+{
+    return currentRequestTimeout();
+}
+
+void ApiService::setRequestTimeout(std::chrono::milliseconds timeout)
+{
+    currentRequestTimeout() = timeout;
+}
+
 QString ApiService::userAgent()
 {
     return QStringLiteral("Murmelo-") + platform::device::platformName() + QLatin1Char('/')
@@ -139,6 +159,7 @@ QCoro::Task<QJsonObject> ApiService::makeRequestWithRetry(ApiMethod method, QStr
     platform::HttpRequest request;
     request.method = methodName(method);
     request.url = url;
+    request.timeout = requestTimeout();
     for (auto it = requestHeaders.cbegin(); it != requestHeaders.cend(); ++it)
         request.setHeader(it.key().toUtf8(), it.value().toUtf8());
     if (method == ApiMethod::post) {

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -98,6 +99,10 @@ public:
     static QString defaultBaseUrl();
     // Where clients made without an address send their requests; tests point it at a fake.
     static void setDefaultBaseUrl(QString baseUrl);
+    // How long one request may take before it fails as timed out (each 503
+    // repetition has its own); tests shorten it.
+    static std::chrono::milliseconds requestTimeout();
+    static void setRequestTimeout(std::chrono::milliseconds timeout);
 
 private:
     QCoro::Task<QJsonObject> makeRequestWithRetry(ApiMethod method, QString path, QJsonValue body, bool useAuth,

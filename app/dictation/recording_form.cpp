@@ -132,18 +132,37 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_modeMenu->setObjectName(QStringLiteral("modeMenu"));
     m_modeMenu->setMinimumWidth(180);
     m_modeMenu->setItemDelegate(new ModeListDelegate(m_modeMenu));
-    m_modeMenu->setStyleSheet(QStringLiteral(
-        "QComboBox { background: white; border: 1px solid #D0D0D0; border-radius: 6px; padding: 2px 8px; }"));
+    // White through the palette, set once: a sheet's background gives the menu
+    // a new palette at every paint, each cached anew by the style.
+    m_modeMenu->setStyleSheet(
+        QStringLiteral("QComboBox { border: 1px solid #D0D0D0; border-radius: 6px; padding: 2px 8px; }"));
+    QPalette menuColours = m_modeMenu->palette();
+    menuColours.setColor(QPalette::Button, Qt::white);
+    menuColours.setColor(QPalette::Base, Qt::white);
+    m_modeMenu->setPalette(menuColours);
     m_modeSpinner = new BusyRing(16, 2, ThemeColors::purple, this);
     m_modeSpinner->setObjectName(QStringLiteral("modeSpinner"));
-    m_mainButton = new QPushButton(this);
-    m_mainButton->setObjectName(QStringLiteral("mainButton"));
+    // One button per state, each coloured once through its palette: the style
+    // caches its button drawings per palette, and a style sheet colour or a
+    // restyle makes a new palette at every paint or every start and stop, so
+    // memory grew with every dictation.
+    m_startButton = new QPushButton(this);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_startButton->setStyleSheet(QStringLiteral("padding: 4px 12px;"));
+    m_stopButton = new QPushButton(this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_stopButton->setStyleSheet(QStringLiteral("padding: 4px 12px;"));
+    QPalette stopColours = m_stopButton->palette();
+    stopColours.setColor(QPalette::Button, QColor(0xF4, 0x43, 0x36));
+    stopColours.setColor(QPalette::ButtonText, Qt::white);
+    m_stopButton->setPalette(stopColours);
     m_escButton = new QPushButton(this);
     m_escButton->setObjectName(QStringLiteral("escButton"));
     bar->addWidget(m_modeMenu);
     bar->addWidget(m_modeSpinner);
     bar->addStretch();
-    bar->addWidget(m_mainButton);
+    bar->addWidget(m_startButton);
+    bar->addWidget(m_stopButton);
     bar->addWidget(m_escButton);
     column->addLayout(bar);
 
@@ -159,11 +178,11 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     connect(m_retryButton, &QPushButton::clicked, state, [state] {
         platform::startDetached(state->retryTranscription(), QStringLiteral("Retry"));
     });
-    connect(m_mainButton, &QPushButton::clicked, state, [state] {
-        if (state->isRecording())
-            platform::startDetached(state->stop(), QStringLiteral("Stop button"));
-        else
-            platform::startDetached(state->start(), QStringLiteral("Start button"));
+    connect(m_startButton, &QPushButton::clicked, state, [state] {
+        platform::startDetached(state->start(), QStringLiteral("Start button"));
+    });
+    connect(m_stopButton, &QPushButton::clicked, state, [state] {
+        platform::startDetached(state->stop(), QStringLiteral("Stop button"));
     });
     connect(m_escButton, &QPushButton::clicked, state, &RecordingFormState::escAction);
     connect(m_modeMenu, &QComboBox::activated, state, [this, state](int index) {
@@ -230,11 +249,12 @@ void RecordingForm::redraw()
         m_middle->setCurrentWidget(m_meter);
     }
 
-    m_mainButton->setText(state.isRecording() ? t.recording.stop() : t.recording.start());
-    m_mainButton->setStyleSheet(state.isRecording()
-                                    ? QStringLiteral("background-color: #F44336; color: white; padding: 4px 12px;")
-                                    : QStringLiteral("padding: 4px 12px;"));
-    m_mainButton->setEnabled(!state.isTranscribing());
+    m_startButton->setText(t.recording.start());
+    m_stopButton->setText(t.recording.stop());
+    m_startButton->setVisible(!state.isRecording());
+    m_stopButton->setVisible(state.isRecording());
+    m_startButton->setEnabled(!state.isTranscribing());
+    m_stopButton->setEnabled(!state.isTranscribing());
     m_escButton->setText(state.isRecording() ? t.recording.cancelEsc() : t.recording.closeEsc());
     m_escButton->setEnabled(!state.isTranscribing());
     redrawModeMenu();

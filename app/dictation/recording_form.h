@@ -56,7 +56,8 @@ private:
     AmplitudeVisualizer *m_meter;
     QComboBox *m_modeMenu;
     BusyRing *m_modeSpinner;
-    QPushButton *m_mainButton;
+    QPushButton *m_startButton;
+    QPushButton *m_stopButton;
     QPushButton *m_escButton;
     QLabel *m_notice;
     quint64 m_noticeGeneration = 0;

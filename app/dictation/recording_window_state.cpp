@@ -182,11 +182,9 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     if (AppState::isLoggedIn) {
         startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
         TokenRefreshService::startAutoRefresh();
-        {
-            auto guarded = guardedStep(ApiService::refreshCreditsIfLoggedIn(), "credits");
-            co_await guarded;
-        }
-        RecordingFormState::refreshMaxRecordingDuration();
+        // Beside the tray and the hotkey, never before them: a slow back-end
+        // must not keep the user from dictating.
+        startDetached(refreshAccountFigures(), QStringLiteral("Credits refresh"));
     }
     {
         auto guarded = guardedStep(ActiveModeManager::ensureActiveMode(), "active mode");
@@ -234,6 +232,12 @@ QCoro::Task<RecordingWindowState::LoginCheck> RecordingWindowState::readLoginSta
             co_return LoginCheck::keyringUnavailable;
     }
     co_return LoginCheck::signedOut;
+
+QCoro::Task<> RecordingWindowState::refreshAccountFigures()
+{
+    auto credits = ApiService::refreshCreditsIfLoggedIn();
+    co_await credits;
+    RecordingFormState::refreshMaxRecordingDuration();
 }
 
 QCoro::Task<> RecordingWindowState::checkLoginStatus()
@@ -282,11 +286,7 @@ QCoro::Task<> RecordingWindowState::waitForKeyring()
         setCrashReportUser();
         TokenRefreshService::startAutoRefresh();
         startDetached(tray_menu::initTrayManager(true), QStringLiteral("Tray rebuild after the keyring opened"));
-        auto credits = guardedStep(ApiService::refreshCreditsIfLoggedIn(), "credits");
-        co_await credits;
-        if (!self)
-            co_return;
-        RecordingFormState::refreshMaxRecordingDuration();
+        startDetached(refreshAccountFigures(), QStringLiteral("Credits refresh"));
         startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
         co_return;
     }

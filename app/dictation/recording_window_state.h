@@ -117,6 +117,8 @@ private:
 
     QCoro::Task<LoginCheck> readLoginState();
     QCoro::Task<> checkLoginStatus();
+    // The credits and the maximum recording time, as the back-end reports them.
+    static QCoro::Task<> refreshAccountFigures();
     QCoro::Task<> waitForKeyring();
     QCoro::Task<> offerLeftoverRecording();
     QCoro::Task<> attemptTokenCheckWithKeychainRetry();

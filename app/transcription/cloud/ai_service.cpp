@@ -16,7 +16,10 @@
 
 using namespace std::chrono_literals;
 
-AiService::AiService(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
+AiService::AiService(QString baseUrl, std::chrono::milliseconds idleTimeout)
+    : m_baseUrl(std::move(baseUrl)), m_idleTimeout(idleTimeout)
+{
+}
 
 QString AiService::defaultBaseUrl()
 {
@@ -58,6 +61,7 @@ QCoro::Task<QString> AiService::transcribeAudio(QString audioPath, QString input
     platform::HttpRequest request;
     request.method = "POST";
     request.url = QUrl(m_baseUrl).resolved(QUrl(QStringLiteral("/api/v1/ai/transcribe/")));
+    request.idleTimeout = m_idleTimeout;
     const QMap<QString, QString> baseHeaders = headers();
     for (auto it = baseHeaders.cbegin(); it != baseHeaders.cend(); ++it) {
         // The multipart body brings its own Content-Type with the boundary.

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // Sends one recording to the cloud transcription service, which recognises,
@@ -10,7 +11,11 @@
 class AiService
 {
 public:
-    explicit AiService(QString baseUrl = defaultBaseUrl());
+    // The upload may take as long as it keeps moving; a service silent for
+    // `idleTimeout` (the upload stalled, or no answer after it) fails it.
+    static constexpr std::chrono::milliseconds defaultIdleTimeout = std::chrono::seconds(60);
+
+    explicit AiService(QString baseUrl = defaultBaseUrl(), std::chrono::milliseconds idleTimeout = defaultIdleTimeout);
 
     // Fails with AccessRestrictedException, InsufficientCreditsException or
     // TranscriptionException on a refusal; network failures pass through.
@@ -25,4 +30,5 @@ public:
 
 private:
     QString m_baseUrl;
+    std::chrono::milliseconds m_idleTimeout;
 };

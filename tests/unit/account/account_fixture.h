@@ -7,6 +7,7 @@
 #include "app/account/token_refresh_service.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_http_server.h"
+#include "platform/detached.h"
 #include "platform/secret_store.h"
 #include "support/coro.h"
 
@@ -85,6 +86,26 @@ protected:
         const quint16 port = probe.serverPort();
         probe.close();
         return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+    // The failure text of a task that has to end by itself, or "<still waiting>"
+    // when it has not after 10 s.
+    static QString failureOfEndingTask(QCoro::Task<> task)
+    {
+        auto text = std::make_shared<std::optional<QString>>();
+        platform::startDetached(
+            [](QCoro::Task<> inner, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
+                try {
+                    co_await inner;
+                    *out = QStringLiteral("<no failure>");
+                } catch (const std::exception &error) {
+                    *out = exceptionText(error);
+                }
+            }(std::move(task), text),
+            QStringLiteral("Test task"));
+        if (!QTest::qWaitFor([&] { return text->has_value(); }, 10000))
+            return QStringLiteral("<still waiting>");
+        return **text;
     }
 
     static QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }

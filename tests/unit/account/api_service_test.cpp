@@ -282,3 +282,21 @@ TEST_F(ApiServiceTest, SavedUserInfoTakesTextsAndNumbers)
 }
 
 }
+
+TEST_F(ApiServiceTest, ARequestGivesUpOnABackEndThatNeverAnswers)
+{
+    signIn(QStringLiteral("access-abc"), 3600, QStringLiteral("refresh-xyz"), 86400);
+    ScriptedResponse silent = ScriptedResponse::json(200, "{}");
+    silent.delay = 1h;
+    server.on("GET", QStringLiteral("/api/v1/auth/user"), silent);
+    const std::chrono::milliseconds limit = ApiService::requestTimeout();
+    ApiService::setRequestTimeout(300ms);
+    const QString text = failureOfEndingTask([]() -> QCoro::Task<> {
+        ApiService api;
+        auto info = api.getUserInfo();
+        co_await info;
+    }());
+    ApiService::setRequestTimeout(limit);
+    // The start-up's sign-in check reads a timeout as the network being down.
+    EXPECT_TRUE(text.toLower().contains(QStringLiteral("timeout"))) << text.toStdString();
+}

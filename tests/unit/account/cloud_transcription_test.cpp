@@ -144,6 +144,21 @@ TEST_F(CloudTranscriptionTest, ConnectionFailuresAreRetriedAndThenPassedOn)
     EXPECT_EQ(clock.sleeps().size(), 3);
 }
 
+TEST_F(CloudTranscriptionTest, AServiceSilentAfterTheUploadIsGivenUpAndNotAskedAgain)
+{
+    ScriptedResponse silent = ScriptedResponse::json(200, R"({"text":"late"})");
+    silent.delay = 1h;
+    server.on("POST", transcribePath, silent);
+    const QString text = failureOfEndingTask([](QString base, QString path) -> QCoro::Task<> {
+        AiService service(base, 300ms);
+        auto transcription = service.transcribeAudio(path, QStringLiteral("auto"), QStringLiteral("same"), std::nullopt);
+        co_await transcription;
+    }(server.baseUrl(), audio));
+    EXPECT_TRUE(text.toLower().contains(QStringLiteral("timeout"))) << text.toStdString();
+    // The service may have done the work: it is not charged twice.
+    EXPECT_EQ(server.requests("POST", transcribePath).size(), 1);
+}
+
 TEST_F(CloudTranscriptionTest, RefusalsHaveTheirTextForms)
 {
     const std::pair<int, const char *> cases[] = {

@@ -193,6 +193,35 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
     }
 }
 
+TEST_F(RecordingWindowTest, ASilentBackEndHoldsNeitherTheTrayNorTheHotkey)
+{
+    const QString userInfo = QStringLiteral("/api/v1/auth/user");
+    fakes::ScriptedResponse silent = fakes::ScriptedResponse::json(200, R"({"email":"late@example.com"})");
+    silent.delay = 1h;
+    server.on("GET", userInfo, silent);
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    // The credits were asked for and are still unanswered.
+    EXPECT_EQ(server.requests("GET", userInfo).size(), 1);
+    EXPECT_FALSE(ApiService::email);
+    EXPECT_GT(tray->menusSet, 0);
+    ASSERT_TRUE(MacOSHotkeyListener::instance().isListening());
+    pressAndLetTheHostShow();
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
+}
+
+TEST_F(RecordingWindowTest, TheAccountsMaximumRecordingTimeArrivesWithTheCredits)
+{
+    fakes::ScriptedResponse figures = fakes::ScriptedResponse::json(200, R"({"max_recording_minutes":7})");
+    figures.delay = 200ms;
+    server.on("GET", QStringLiteral("/api/v1/auth/user"), figures);
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form()->maxDuration() == 7min; }, 10000));
+}
+
 TEST_F(RecordingWindowTest, ShortPressesShowWithoutFocusRecordThenStopAndTranscribe)
 {
     storeTokens(3600, 86400 * 30);

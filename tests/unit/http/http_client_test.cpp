@@ -254,6 +254,24 @@ TEST(HttpClient, ATimeoutThatDoesNotPassLeavesTheAnswerAlone)
     EXPECT_EQ(send(request).body, "late");
 }
 
+TEST(HttpClient, AnIdleLimitEndsOnlyAnExchangeThatStopsMoving)
+{
+    FakeHttpServer server;
+    server.on("GET", "/silent", delayed(3s));
+    // Twelve bytes 30 ms apart: longer in all than the limit, never idle that long.
+    ScriptedResponse trickle = ScriptedResponse::text(200, "slow answers");
+    trickle.chunkSize = 1;
+    trickle.chunkDelay = 30ms;
+    server.on("GET", "/trickle", trickle);
+
+    HttpRequest silent = get(server.url("/silent"));
+    silent.idleTimeout = 300ms;
+    EXPECT_EQ(failureKind(silent), Kind::Timeout);
+    HttpRequest moving = get(server.url("/trickle"));
+    moving.idleTimeout = 300ms;
+    EXPECT_EQ(send(moving).body, "slow answers");
+}
+
 TEST(HttpClient, CancellingStopsARunningRequest)
 {
     FakeHttpServer server;
