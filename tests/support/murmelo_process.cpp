@@ -113,7 +113,8 @@ QStringList MurmeloProcess::visibleWindows() const
 {
     QByteArray windows;
     run(QStringLiteral("xdotool"),
-        {"search", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name", "."}, &windows);
+        // --all: xdotool matches any one of the conditions by default, so every named window.
+        {"search", "--all", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name", "."}, &windows);
     return QString::fromUtf8(windows).split('\n', Qt::SkipEmptyParts);
 }
 

@@ -100,6 +100,16 @@ std::optional<int> StatusNotifierHost::entryId(const QString &service, const QSt
     return findEntry(reply.arguments().at(1).value<QDBusArgument>(), label);
 }
 
+bool StatusNotifierHost::clickIcon(qint64 pid, int timeoutMs)
+{
+    std::optional<QString> service;
+    if (!QTest::qWaitFor([&] { return (service = itemOf(pid)).has_value(); }, timeoutMs))
+        return false;
+    QDBusMessage activate = QDBusMessage::createMethodCall(*service, itemPath, itemInterface, QStringLiteral("Activate"));
+    activate << 100 << 100;
+    return QDBusConnection::sessionBus().send(activate);
+}
+
 bool StatusNotifierHost::click(qint64 pid, const QString &label, int timeoutMs)
 {
     std::optional<QString> service;

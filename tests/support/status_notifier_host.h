@@ -34,6 +34,8 @@ public:
     // Waits until an icon of the process registers, then until its menu has
     // an entry with that label, and clicks it.
     bool click(qint64 pid, const QString &label, int timeoutMs = 30000);
+    // Clicks the icon of the process, once it has registered one.
+    bool clickIcon(qint64 pid, int timeoutMs = 30000);
 
 public slots:
     void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message);

@@ -19,6 +19,14 @@ bool xdotool(const QStringList &arguments)
     return process.waitForFinished(20000) && process.exitCode() == 0;
 }
 
+// The window manager gives the field the keyboard, as a click on it would;
+// a program asking for it itself may be refused while another window is active.
+bool focusField(e2e::TargetField &field)
+{
+    field.focusField();
+    return xdotool({"search", "--sync", "--onlyvisible", "--name", "dictation target", "windowactivate", "--sync"});
+}
+
 class TrayEndToEnd : public ::testing::Test
 {
 protected:
@@ -37,11 +45,19 @@ protected:
     e2e::MurmeloProcess murmelo;
 };
 
-// Everything that owns a widget goes before the application object does.
+// Everything that owns a widget goes before the application object does: the
+// menu, once it was shown on the screen, crashed the exit when it went last.
 TEST_F(TrayEndToEnd, CloseTheAppEndsTheProgramWithExitCodeZero)
 {
     ASSERT_TRUE(murmelo.start()) << output();
-    ASSERT_TRUE(panel.click(murmelo.processId(), QStringLiteral("Close the App"))) << output();
+    // A click on the icon shows the menu; its last entry is "Close the App".
+    ASSERT_TRUE(panel.clickIcon(murmelo.processId())) << output();
+    // The menu is a window without a name.
+    const QStringList anyWindow{"search", "--all", "--onlyvisible", "--pid", QString::number(murmelo.processId()),
+                                "--class", "."};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool(anyWindow); }, 10000)) << "no menu shown\n" << output();
+    ASSERT_TRUE(xdotool({"key", "Up"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(murmelo.waitForExit()) << output();
     EXPECT_EQ(murmelo.exitStatus(), QProcess::NormalExit) << output();
     EXPECT_EQ(murmelo.exitCode(), 0) << output();
@@ -60,7 +76,7 @@ TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTh
                                 30000))
         << output();
 
-    field.focusField();
+    ASSERT_TRUE(focusField(field));
     ASSERT_TRUE(xdotool({"type", "a"}));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(xdotool({"type", "b"}));
@@ -68,11 +84,13 @@ TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTh
     EXPECT_EQ(field.escapes(), 1) << "Escape did not reach another program while the settings were open";
 
     ASSERT_TRUE(murmelo.activate(settings.first()));
+    // The program learns that its window is active a moment after the server says so.
+    QTest::qWait(500);
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !murmelo.hasVisibleWindow(); }, 10000))
         << "Escape did not close the settings\n" << output();
 
-    field.focusField();
+    ASSERT_TRUE(focusField(field));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(xdotool({"type", "c"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == "abc"; }, 10000)) << field.text().toStdString();
