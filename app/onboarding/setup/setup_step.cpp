@@ -10,6 +10,7 @@
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "app/ui/widgets/keyboard/keyboard_visualizer.h"
+#include "app/ui/widgets/spoken_as_one.h"
 #include "app/ui/widgets/symbol.h"
 #include "app/ui/widgets/wave_audio_visualizer.h"
 #include "platform/detached.h"
@@ -102,7 +103,7 @@ QPushButton *chip(const QString &text, bool selected, int fontSize, QWidget *par
 // A sentence that wraps like text and carries a widget among its words.
 QWidget *richSentence(const RichText &sentence, int size, const QColor &color, QWidget *parent)
 {
-    auto *holder = new QWidget(parent);
+    auto *holder = new SpokenAsOne(sentence.toPlainText(), parent);
     auto *flow = new FlowLayout(0, 4, holder);
     for (const RichText::Child &child : sentence.children) {
         if (const auto *text = std::get_if<QString>(&child)) {
