@@ -88,8 +88,10 @@ bool GlobalHotkeyPlugin::startEscListening()
     if (!m_backend->canCaptureEscape())
         return false;
     m_isEscListening = true;
-    updateEscapeCapture();
-    return true;
+    if (updateEscapeCapture())
+        return true;
+    m_isEscListening = false;
+    return false;
 }
 
 void GlobalHotkeyPlugin::stopEscListening()
@@ -98,9 +100,9 @@ void GlobalHotkeyPlugin::stopEscListening()
     updateEscapeCapture();
 }
 
-void GlobalHotkeyPlugin::updateEscapeCapture()
+bool GlobalHotkeyPlugin::updateEscapeCapture()
 {
-    m_backend->setEscapeCaptured(m_isEscListening && m_mainPanelVisible);
+    return m_backend->setEscapeCaptured(m_isEscListening && m_mainPanelVisible);
 }
 
 bool GlobalHotkeyPlugin::modifiersMatch(ModifierKeys held) const

@@ -43,7 +43,7 @@ private:
     void stopListening();
     bool startEscListening();
     void stopEscListening();
-    void updateEscapeCapture();
+    bool updateEscapeCapture();
 
     bool modifiersMatch(ModifierKeys held) const;
     void pressStart();

@@ -38,7 +38,8 @@ public:
     // Whether Escape can be captured at all in this session.
     virtual bool canCaptureEscape() const = 0;
     // While captured, Escape goes to us alone and is reported by `escapePressed`.
-    virtual void setEscapeCaptured(bool captured) = 0;
+    // False when Escape could not be taken (another program holds it).
+    virtual bool setEscapeCaptured(bool captured) = 0;
 };
 
 }

@@ -76,6 +76,7 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     textRow->setContentsMargins(0, 0, 0, 0);
     m_text = new QPlainTextEdit(m_textPage);
     m_text->setObjectName(QStringLiteral("transcription"));
+    m_text->setAccessibleName(t.onboarding.transcribedText());
     m_text->setReadOnly(true);
     // Up to 100 high; a little less while the panel's notice line takes room.
     m_text->setMinimumHeight(80);
@@ -86,7 +87,8 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_copyButton = new QToolButton(m_textPage);
     m_copyButton->setObjectName(QStringLiteral("copyText"));
     m_copyButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), style()->standardIcon(QStyle::SP_FileIcon)));
-    m_copyButton->setToolTip(QStringLiteral("Copy text"));
+    m_copyButton->setToolTip(t.recording.copyText());
+    m_copyButton->setAccessibleName(t.recording.copyText());
     textRow->addWidget(m_text, 1);
     textRow->addWidget(m_copyButton, 0, Qt::AlignTop);
     m_middle->addWidget(m_textPage);

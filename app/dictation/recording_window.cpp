@@ -130,6 +130,7 @@ QWidget *RecordingWindow::currentBody() const
 
 void RecordingWindow::rebuild()
 {
+    window()->setWindowTitle(m_state->windowTitle());
     if (m_state->isSettingsOpen()) {
         setRecordingForm(false);
         setSettingsView(true);
@@ -143,6 +144,7 @@ void RecordingWindow::rebuild()
     const bool loggedIn = AppState::isLoggedIn;
     m_settingsButton->setVisible(loggedIn && !m_state->isCheckingLogin());
     m_settingsButton->setToolTip(t.settings());
+    m_settingsButton->setAccessibleName(t.settings());
     m_settingsButton->setEnabled(!(m_form && m_form->state().isTranscribing()));
     if (m_state->isCheckingLogin()) {
         setRecordingForm(false);

@@ -14,6 +14,7 @@
 #include "app/hotkey/global_hotkey_listener.h"
 #include "app/host_channels/host_messenger.h"
 #include "app/host_channels/window_utils.h"
+#include "app/i18n/current_translations.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
 #include "app/picker/mode_picker_control.h"
@@ -93,6 +94,15 @@ RecordingWindowState::~RecordingWindowState()
 RecordingWindowState *RecordingWindowState::instance()
 {
     return liveController();
+}
+
+QString RecordingWindowState::windowTitle() const
+{
+    if (m_isSettingsOpen)
+        return t.settings();
+    if (!m_isCheckingLogin && !AppState::isLoggedIn)
+        return t.loginPage.title();
+    return QStringLiteral("Murmelo");
 }
 
 bool RecordingWindowState::isLoggedIn() const

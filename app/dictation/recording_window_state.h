@@ -63,6 +63,9 @@ public:
     // The desktop has no tray: the window says how it comes back.
     bool showsNoTrayNotice() const { return m_noTrayNotice; }
     bool isSettingsOpen() const { return m_isSettingsOpen; }
+    // The window's title, by what it shows: the settings, the login screen or
+    // the recording window.
+    QString windowTitle() const;
     bool isLoggedIn() const;
     std::optional<QPoint> savedPosition() const { return m_savedPosition; }
     bool isPositioned() const { return m_isPositioned; }

@@ -103,17 +103,30 @@ QCoro::Task<bool> MacOSHotkeyListener::startEscListening(Callback onEscPress)
 {
     m_onEscPress = std::move(onEscPress);
     installHostCallHandler();
+    // A stop while the host has not answered yet must still end what this
+    // start asked for: the request counts from the moment it is sent.
+    const quint64 request = ++m_escRequest;
+    m_escRequested = true;
     if (m_escYielded) {
         m_isEscListening = true;
         co_return true;
     }
     try {
         auto call = host_channels::invoke(channel, QStringLiteral("startEscListening"));
-        co_await call;
+        const platform::Value answer = co_await call;
+        if (request != m_escRequest)
+            co_return false;
+        if (!answer.toBool()) {
+            m_escRequested = false;
+            debugLog(QStringLiteral("Error starting Esc listener: the host could not take Escape"));
+            co_return false;
+        }
         m_isEscListening = true;
         debugLog(QStringLiteral("Esc key listener started"));
         co_return true;
     } catch (...) {
+        if (request == m_escRequest)
+            m_escRequested = false;
         debugLog(QStringLiteral("Error starting Esc listener: ") + currentExceptionText(std::current_exception()));
         co_return false;
     }
@@ -121,10 +134,12 @@ QCoro::Task<bool> MacOSHotkeyListener::startEscListening(Callback onEscPress)
 
 void MacOSHotkeyListener::stopEscListening()
 {
-    if (!m_isEscListening)
+    if (!m_escRequested)
         return;
+    ++m_escRequest;
     if (!m_escYielded)
         host_channels::send(channel, QStringLiteral("stopEscListening"));
+    m_escRequested = false;
     m_isEscListening = false;
     debugLog(QStringLiteral("Esc key listener stopped"));
 }
@@ -134,7 +149,7 @@ void MacOSHotkeyListener::yieldEscToPicker(bool yielded)
     if (m_escYielded == yielded)
         return;
     m_escYielded = yielded;
-    if (m_isEscListening)
+    if (m_escRequested)
         host_channels::send(channel, yielded ? QStringLiteral("stopEscListening") : QStringLiteral("startEscListening"));
 }
 

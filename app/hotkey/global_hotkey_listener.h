@@ -35,8 +35,10 @@ public:
     // with the stored hotkey.
     QCoro::Task<bool> restartListening(Callback onShortPress, Callback onLongPress);
     void stopListening();
-    // The callback is taken also when Esc watching is already on.
+    // The callback is taken also when Esc watching is already on. False when
+    // the host could not take Escape, or a stop came before its answer.
     QCoro::Task<bool> startEscListening(Callback onEscPress);
+    // Also ends a start the host has not answered yet.
     void stopEscListening();
     // While the mode picker shows, Esc is the picker's: the host stops taking
     // it and a report already under way is dropped, so it cannot cancel a
@@ -54,6 +56,10 @@ private:
     QPointer<platform::BinaryMessenger> m_handlerMessenger;
     bool m_isListening = false;
     bool m_isEscListening = false;
+    // Esc watching asked of the host and not stopped since, answered or not.
+    bool m_escRequested = false;
+    // Counts starts and stops; a start's late answer is stale once it moved on.
+    quint64 m_escRequest = 0;
     bool m_escYielded = false;
     Callback m_onShortPress;
     Callback m_onLongPress;

@@ -1,17 +1,16 @@
 #include "app/onboarding/language_step.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/onboarding/language_entry.h"
 #include "app/onboarding/language_step_state.h"
 #include "app/onboarding/step_look.h"
 #include "app/ui/theme.h"
-#include "app/ui/widgets/symbol.h"
 #include "platform/detached.h"
 
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -19,42 +18,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// One language in the list; the whole entry reacts to a tap.
-class LanguageEntry : public QFrame
-{
-public:
-    LanguageEntry(const QString &name, bool selected, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        const ColorScheme &c = mloTheme().colors;
-        setObjectName(QStringLiteral("languageEntry"));
-        setCursor(Qt::PointingHandCursor);
-        const QColor fill = c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
-        setStyleSheet(selected ? QStringLiteral("#languageEntry { background: %1; border: 2px solid %2; border-radius: 8px; }")
-                                     .arg(fill.name(), c.primary.name())
-                               : QStringLiteral("#languageEntry { background: transparent; border: 2px solid transparent; border-radius: 8px; }"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 10, 16, 10);
-        row->addWidget(step_look::text(name, 16, this, selected ? step_look::Weight::bold : step_look::Weight::regular), 1);
-        if (selected)
-            row->addWidget(new Symbol(Symbol::Shape::tickCircle, 22, c.primary, this));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-}
 
 LanguageStep::LanguageStep(std::function<void()> onNext, std::function<void()> onLanguageChanged, QWidget *parent)
     : OnboardingStep(parent),
@@ -119,7 +82,7 @@ void LanguageStep::rebuild()
         m_list = new QScrollArea(card);
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setWidgetResizable(true);
-        auto *entries = new QWidget(m_list);
+        auto *entries = new LanguageList(t.onboarding.chooseLanguage(), m_list);
         auto *entriesColumn = new QVBoxLayout(entries);
         entriesColumn->setContentsMargins(0, 0, 0, 0);
         entriesColumn->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "app/onboarding/rich_sentence.h"
 
 #include "app/ui/widgets/flow_layout.h"
+#include "app/ui/widgets/spoken_as_one.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -9,7 +10,7 @@
 QWidget *richSentence(const RichText &sentence, int size, step_look::Weight weight, const QColor &color,
                       bool centred, QWidget *parent)
 {
-    auto *holder = new QWidget(parent);
+    auto *holder = new SpokenAsOne(sentence.toPlainText(), parent);
     auto *flow = new FlowLayout(0, 4, holder);
     flow->setCentredRows(centred);
     for (const RichText::Child &child : sentence.children) {

@@ -75,8 +75,10 @@ SettingsPage::SettingsPage(std::function<void()> onClose, std::function<void()> 
 
     connect(m_rail, &SettingsRail::destinationSelected, m_state, &SettingsFrameState::select);
     connect(m_state, &SettingsFrameState::changed, this, &SettingsPage::showSelectedPage);
+    // Esc is the back request wherever the focus is in the window, also when
+    // no field of the settings has it yet.
     auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    back->setContext(Qt::WidgetWithChildrenShortcut);
+    back->setContext(Qt::WindowShortcut);
     connect(back, &QShortcut::activated, this, &SettingsPage::onWillPop);
     showSelectedPage();
 }

@@ -50,7 +50,12 @@ SettingsRail::SettingsRail(const QList<SettingsPageEntry> &pages, QWidget *paren
     grey.setColor(QPalette::WindowText, Qt::gray);
     m_version->setPalette(grey);
     layout->addWidget(m_version);
-    connect(m_group, &QButtonGroup::idClicked, this, &SettingsRail::destinationSelected);
+    // Toggled, not clicked: a screen reader's toggle and the keyboard's Space
+    // select a destination as a mouse click does.
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+        if (checked)
+            emit destinationSelected(index);
+    });
     setSelectedIndex(SettingsFrameState::homeIndex);
     setExtended(true);
     retranslate();

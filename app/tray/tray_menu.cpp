@@ -199,8 +199,13 @@ QCoro::Task<> finishLogout(TrayCommands &controller)
 platform::Tray &tray()
 {
     auto &tray = shared().tray;
-    if (!tray)
+    if (!tray) {
         tray = platform::makeSystemTray();
+        // The tray's menu is a widget: it must go while the application still
+        // exists, not with this file's statics after it.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, tray.get(), [] { shared().tray.reset(); });
+    }
     return *tray;
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/theme.h"
 
+#include "app/ui/widgets/spoken_as_one.h"
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,7 +89,7 @@ QLinearGradient backgroundGradientLight(const Theme &theme)
 
 QWidget *textLogoColored(QWidget *parent)
 {
-    auto *logo = new QWidget(parent);
+    auto *logo = new SpokenAsOne(QStringLiteral("Murmelo"), parent);
     auto *row = new QHBoxLayout(logo);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -83,10 +83,10 @@ bool X11HotkeyBackend::canCaptureEscape() const
     return true;
 }
 
-void X11HotkeyBackend::setEscapeCaptured(bool captured)
+bool X11HotkeyBackend::setEscapeCaptured(bool captured)
 {
     if (captured == m_escapeCaptured)
-        return;
+        return true;
     Display *display = m_display->display();
     const int escape = XKeysymToKeycode(display, XK_Escape);
     if (captured) {
@@ -99,15 +99,19 @@ void X11HotkeyBackend::setEscapeCaptured(bool captured)
             for (const unsigned int state : lockStates)
                 XUngrabKey(display, escape, state, m_display->rootWindow());
             XFlush(display);
-            platform::consoleLog(QStringLiteral("Escape is taken by another program"));
-            return;
+            if (!m_reportedEscapeTaken)
+                platform::consoleLog(QStringLiteral("Escape is taken by another program"));
+            m_reportedEscapeTaken = true;
+            return false;
         }
+        m_reportedEscapeTaken = false;
     } else {
         for (const unsigned int state : lockStates)
             XUngrabKey(display, escape, state, m_display->rootWindow());
         XFlush(display);
     }
     m_escapeCaptured = captured;
+    return true;
 }
 
 void X11HotkeyBackend::handle(XEvent &event)

@@ -25,7 +25,7 @@ public:
     bool startWatching() override;
     void stopWatching() override;
     bool canCaptureEscape() const override;
-    void setEscapeCaptured(bool captured) override;
+    bool setEscapeCaptured(bool captured) override;
 
 private:
     void handle(XEvent &event);
@@ -41,6 +41,8 @@ private:
     int m_listener = 0;
     bool m_watching = false;
     bool m_escapeCaptured = false;
+    // Said once while Escape stays taken by another program.
+    bool m_reportedEscapeTaken = false;
     QSet<int> m_keysDown;
     unsigned long m_activeWindowAtom = 0;
 };

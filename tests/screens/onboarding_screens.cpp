@@ -35,7 +35,7 @@ void shootWidget(ScreenScene &scene, QWidget &widget, QSize size, const QString 
     settle();
     widget.repaint();
     settle();
-    scene.save(widget.grab(), name);
+    scene.save(&widget, name);
     widget.hide();
 }
 

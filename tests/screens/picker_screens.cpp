@@ -49,7 +49,7 @@ void shootPickerState(ScreenScene &scene, const QString &name, const platform::V
     // The list scrolls to the selected row over 150 ms of real time.
     QTest::qWait(250);
     page.repaint();
-    scene.save(page.grab(), name);
+    scene.save(&page, name);
     state->stopCountdown();
 }
 

@@ -110,7 +110,7 @@ void shootDownloadDialog(ScreenScene &scene, QWidget *parent)
     scene.clock().advance(6s);
     const double seen = dialog->state().progress();
     waitUntil([&] { return dialog->state().progress() > seen + 0.05; });
-    scene.save(dialog->grab(), QStringLiteral("download-dialog-progress"));
+    scene.save(dialog, QStringLiteral("download-dialog-progress"));
     dialog->state().cancel();
     waitUntil([&] { return dialog->state().isClosed(); });
     settle();
@@ -118,14 +118,14 @@ void shootDownloadDialog(ScreenScene &scene, QWidget *parent)
     hub.on("GET", repository + QStringLiteral("ggml-large-v3.bin"), fakes::ScriptedResponse::text(404, "no such file"));
     dialog = open(QStringLiteral("ultra"));
     waitUntil([&] { return dialog->state().hasError(); });
-    scene.save(dialog->grab(), QStringLiteral("download-dialog-error"));
+    scene.save(dialog, QStringLiteral("download-dialog-error"));
     dialog->state().complete(false);
     settle();
 
     placeModelFile(QStringLiteral("pro"));
     dialog = open(QStringLiteral("pro"));
     waitUntil([&] { return dialog->state().isCompleted(); });
-    scene.save(dialog->grab(), QStringLiteral("download-dialog-done"));
+    scene.save(dialog, QStringLiteral("download-dialog-done"));
     scene.advance(1100ms);
     settle();
 }

@@ -19,6 +19,7 @@
 #include "platform/signal_awaiter.h"
 #include "platform/window_control_widget.h"
 #include "support/coro.h"
+#include "support/unnamed_controls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,11 +168,16 @@ void ScreenScene::shoot(const QString &name)
     m_window->show();
     m_window->repaint();
     settle();
-    save(m_window->grab(), name);
+    save(m_window, name);
 }
 
-void ScreenScene::save(const QPixmap &picture, const QString &name)
+void ScreenScene::save(QWidget *shown, const QString &name)
 {
+    for (const QString &control : testsupport::unnamedControls(shown)) {
+        qWarning("%s: %s has no accessible name", qPrintable(name), qPrintable(control));
+        ++m_failures;
+    }
+    const QPixmap picture = shown->grab();
     const QString path = QDir(m_folder).filePath(name + QLatin1Char('-') + m_locale.languageCode() + ".png");
     if (!picture.save(path)) {
         qWarning("Could not write %s", qPrintable(path));

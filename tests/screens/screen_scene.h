@@ -53,7 +53,9 @@ public:
 
     // The main window as it stands, under the given name.
     void shoot(const QString &name);
-    void save(const QPixmap &picture, const QString &name);
+    // A window or page as it stands; a control in it that the keyboard
+    // reaches but a screen reader cannot name counts as a failure.
+    void save(QWidget *shown, const QString &name);
     void fail(const char *why);
     int failures() const { return m_failures; }
 

@@ -57,7 +57,7 @@ void shootDialog(ScreenScene &scene, QAbstractButton *button, const QString &nam
             scene.fail("The confirmation dialog did not open");
             return;
         }
-        scene.save(dialog->grab(), name);
+        scene.save(dialog, name);
         dialog->reject();
     });
     button->click();

@@ -59,22 +59,22 @@ void shootSetup(ScreenScene &scene)
     scene.capture().level = -12.0;
     scene.advance(200ms);
     settleFrames();
-    scene.save(window->grab(), QStringLiteral("onboarding-setup-device"));
+    scene.save(window.get(), QStringLiteral("onboarding-setup-device"));
 
     clickShown(step, QStringLiteral("next"));
     scene.advance(100ms);
     settleFrames();
-    scene.save(window->grab(), QStringLiteral("onboarding-setup-hotkey-waiting"));
+    scene.save(window.get(), QStringLiteral("onboarding-setup-hotkey-waiting"));
 
     scene.host().press(QStringLiteral("onShortPress"));
     settleFrames();
-    scene.save(window->grab(), QStringLiteral("onboarding-setup-hotkey-works"));
+    scene.save(window.get(), QStringLiteral("onboarding-setup-hotkey-works"));
 
     clickShown(step, QStringLiteral("next"));
     for (const char *code : {"language_de", "language_fr", "language_uk"})
         clickShown(step, QString::fromLatin1(code));
     settleFrames();
-    scene.save(window->grab(), QStringLiteral("onboarding-setup-languages"));
+    scene.save(window.get(), QStringLiteral("onboarding-setup-languages"));
 
     // Back on the hotkey, the host refuses another combination: the notice,
     // and the old one kept.
@@ -82,7 +82,7 @@ void shootSetup(ScreenScene &scene)
     scene.host().failing.append(QStringLiteral("startListening"));
     clickShown(step, QStringLiteral("preset_ctrlOption"));
     settleFrames();
-    scene.save(window->grab(), QStringLiteral("onboarding-setup-hotkey-refused"));
+    scene.save(window.get(), QStringLiteral("onboarding-setup-hotkey-refused"));
     scene.host().failing.removeAll(QStringLiteral("startListening"));
     window.reset();
     settle();

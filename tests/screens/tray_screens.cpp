@@ -24,6 +24,6 @@ void shootTrayMenu(ScreenScene &scene)
     }
     main->popup(QPoint(40, 40));
     settle();
-    scene.save(main->grab(), QStringLiteral("tray-menu"));
+    scene.save(main, QStringLiteral("tray-menu"));
     main->hide();
 }

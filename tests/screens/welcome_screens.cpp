@@ -14,5 +14,5 @@ void shootWelcome(ScreenScene &scene)
     settle();
     app.repaint();
     settle();
-    scene.save(app.grab(), QStringLiteral("welcome"));
+    scene.save(&app, QStringLiteral("welcome"));
 }

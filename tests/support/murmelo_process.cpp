@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -112,8 +113,33 @@ QStringList MurmeloProcess::visibleWindows() const
 {
     QByteArray windows;
     run(QStringLiteral("xdotool"),
-        {"search", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name", "."}, &windows);
+        // --all: xdotool matches any one of the conditions by default, so every named window.
+        {"search", "--all", "--onlyvisible", "--pid", QString::number(m_process.processId()), "--name", "."}, &windows);
     return QString::fromUtf8(windows).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList MurmeloProcess::visibleWindowsSized(const QSize &size) const
+{
+    QStringList sized;
+    for (const QString &window : visibleWindows()) {
+        QByteArray geometry;
+        run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window}, &geometry);
+        const QString text = QString::fromUtf8(geometry);
+        if (text.contains(QStringLiteral("WIDTH=%1\n").arg(size.width()))
+            && text.contains(QStringLiteral("HEIGHT=%1\n").arg(size.height())))
+            sized.append(window);
+    }
+    return sized;
+}
+
+bool MurmeloProcess::activate(const QString &window) const
+{
+    return run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+}
+
+bool MurmeloProcess::waitForExit(int timeoutMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
 }
 
 bool MurmeloProcess::hasVisibleWindow() const
@@ -144,8 +170,16 @@ bool MurmeloProcess::clickWhatShows(const QColor &colour)
                                            QString::number(point.y()), "click", "1"});
 }
 
+bool TargetField::EscapeCounter::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        ++count;
+    return false;
+}
+
 TargetField::TargetField()
 {
+    m_field.installEventFilter(&m_escapes);
     m_field.setWindowTitle(QStringLiteral("dictation target"));
     m_field.resize(500, 40);
 }

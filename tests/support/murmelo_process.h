@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPoint>
+#include <QSize>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,11 +39,19 @@ public:
     bool startRecordingWithHotkey();
     bool waitForOutput(const QByteArray &line, int timeoutMs = 30000);
     bool hasVisibleWindow() const;
+    // Its visible window of that size, as X ids; the first gets the focus.
+    QStringList visibleWindowsSized(const QSize &size) const;
+    bool activate(const QString &window) const;
     // Whether a window of it shows `colour` (a button's background, say, in
     // any shade), and a click in the middle of what shows it, as the user clicks.
     bool shows(const QColor &colour) const { return !placeShowing(colour).first.isEmpty(); }
     bool clickWhatShows(const QColor &colour);
     QString output() const { return QString::fromUtf8(m_output); }
+    qint64 processId() const { return m_process.processId(); }
+    // True once it has ended, how it ended in `exitStatus` and `exitCode`.
+    bool waitForExit(int timeoutMs = 30000);
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    int exitCode() const { return m_process.exitCode(); }
 
 private:
     QStringList visibleWindows() const;
@@ -62,8 +71,17 @@ public:
     TargetField();
     void focusField();
     QString text() const { return m_field.text(); }
+    // How many Escape key presses reached the field.
+    int escapes() const { return m_escapes.count; }
 
 private:
+    struct EscapeCounter : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override;
+        int count = 0;
+    };
+
+    EscapeCounter m_escapes;
     QLineEdit m_field;
 };
 

@@ -140,6 +140,7 @@ EditModePage::EditModePage(std::optional<Mode> mode, SettingsNavigator *navigato
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
+    back->setAccessibleName(t.back());
     back->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
     back->setCursor(Qt::PointingHandCursor);
     back->setAutoRaise(true);
@@ -185,6 +186,7 @@ void EditModePage::buildForm(QWidget *form)
 
     m_name = new QLineEdit(form);
     m_name->setObjectName(QStringLiteral("modeNameField"));
+    m_name->setAccessibleName(t.mode.modeName());
     m_name->setText(m_state->name());
     m_nameCount = infoText(form);
     m_nameCount->setAlignment(Qt::AlignRight);
@@ -202,6 +204,7 @@ void EditModePage::buildForm(QWidget *form)
     m_engineStack->addWidget(loadingBox(m_engineStack));
     m_engine = new QComboBox(m_engineStack);
     m_engine->setObjectName(QStringLiteral("engineField"));
+    m_engine->setAccessibleName(t.mode.transcriptionMode());
     m_engineStack->addWidget(m_engine);
     m_engineStack->setFixedHeight(m_engine->sizeHint().height());
     m_engineInfo = infoText(form);
@@ -220,6 +223,7 @@ void EditModePage::buildForm(QWidget *form)
     m_localStack->addWidget(loadingBox(m_localStack));
     m_localModel = new LocalModelField(m_localStack);
     m_localModel->setObjectName(QStringLiteral("localModelField"));
+    m_localModel->setAccessibleName(t.mode.modelName());
     m_localModel->setPlaceholderText(t.mode.selectModel());
     m_localStack->addWidget(m_localModel);
     m_localStack->setFixedHeight(m_localModel->sizeHint().height());
@@ -237,6 +241,7 @@ void EditModePage::buildForm(QWidget *form)
 
     m_providerModel = new QComboBox(form);
     m_providerModel->setObjectName(QStringLiteral("providerModelField"));
+    m_providerModel->setAccessibleName(t.mode.modelName());
     m_providerModel->setPlaceholderText(t.provider.selectModel());
     m_providerError = errorLabel(form);
     QLabel *providerInfo = infoText(form);
@@ -248,18 +253,21 @@ void EditModePage::buildForm(QWidget *form)
 
     m_input = new QComboBox(form);
     m_input->setObjectName(QStringLiteral("inputLanguageField"));
+    m_input->setAccessibleName(t.mode.inputLanguage());
     connect(m_input, &QComboBox::activated, this,
             [this](int index) { m_state->onInputLanguageChosen(m_input->itemData(index).toString()); });
     addRow(rowLabel(t.mode.inputLanguage(), t.mode.inputLanguageTooltip(), form), m_input);
 
     m_output = new QComboBox(form);
     m_output->setObjectName(QStringLiteral("outputLanguageField"));
+    m_output->setAccessibleName(t.mode.outputLanguage());
     connect(m_output, &QComboBox::activated, this,
             [this](int index) { m_state->onOutputLanguageChosen(m_output->itemData(index).toString()); });
     m_outputRow = addRow(rowLabel(t.mode.outputLanguage(), t.mode.outputLanguageTooltip(), form), m_output);
 
     m_instructions = new QPlainTextEdit(form);
     m_instructions->setObjectName(QStringLiteral("instructionsField"));
+    m_instructions->setAccessibleName(t.mode.instructions());
     m_instructions->setPlaceholderText(t.mode.instructionsPlaceholder());
     m_instructions->setPlainText(m_state->instructions());
     m_instructions->setFixedHeight(m_instructions->fontMetrics().lineSpacing() * 4 + 16);

@@ -1,5 +1,6 @@
 #include "app/settings/modes/mode_card.h"
 
+#include "app/i18n/current_translations.h"
 #include "app/settings/modes/mode_icons.h"
 #include "app/settings/pages/page_parts.h"
 
@@ -56,10 +57,15 @@ ModeCard::ModeCard(const QString &name, const QStringList &lines, bool canDelete
     }
     row->addLayout(texts, 1);
 
+    // Named by what they do, described by the mode they do it to.
     m_edit->setObjectName(QStringLiteral("editModeButton"));
+    m_edit->setAccessibleName(t.mode.editMode());
+    m_edit->setAccessibleDescription(name);
     connect(m_edit, &QToolButton::clicked, this, [this] { m_actions.edit(); });
     row->addWidget(m_edit, 0, Qt::AlignTop);
     m_delete->setObjectName(QStringLiteral("deleteModeButton"));
+    m_delete->setAccessibleName(t.mode.delete_());
+    m_delete->setAccessibleDescription(name);
     m_delete->setEnabled(canDelete);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_actions.remove(); });
     row->addWidget(m_delete, 0, Qt::AlignTop);

@@ -111,6 +111,7 @@ QWidget *AccountPage::userCard()
         refresh->setObjectName(QStringLiteral("refreshAccountButton"));
         refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
         refresh->setText(QStringLiteral("⟳"));
+        refresh->setAccessibleName(t.account.refreshAccountInformation());
         refresh->setEnabled(m_state->canRefresh());
         refresh->setToolTip(m_state->canRefresh() ? t.account.refreshAccountInformation()
                                                   : t.account.pleaseWaitBeforeRefreshingAgain());
@@ -169,6 +170,7 @@ QWidget *AccountPage::deleteCard()
     const bool open = m_state->isDeleteSectionExpanded();
     auto *header = new QPushButton(card);
     header->setObjectName(QStringLiteral("deleteSectionHeader"));
+    header->setAccessibleName(t.account.deleteAccount());
     header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
     // The whole row is the button: the warning and the title at its start, the arrow at its end.

@@ -33,11 +33,13 @@ EditProviderPage::EditProviderPage(std::optional<Provider> provider, platform::C
     FormRow row = buildFormRow(form, t.provider.providerName(), t.provider.providerNameTooltip());
     m_name = textField(row.field, t.provider.providerNameHint(), EditProviderPageState::maxNameLength);
     m_name->setObjectName(QStringLiteral("providerName"));
+    m_name->setAccessibleName(t.provider.providerName());
     m_nameError = errorLabel(row.field);
 
     row = buildFormRow(form, t.provider.providerType(), t.provider.providerTypeTooltip());
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("providerType"));
+    m_type->setAccessibleName(t.provider.providerType());
     for (ProviderType type : {ProviderType::openai, ProviderType::mistral, ProviderType::deepgram, ProviderType::custom})
         m_type->addItem(typeLabel(int(type)), int(type));
     m_type->setEnabled(!m_state->isEditMode());
@@ -46,11 +48,13 @@ EditProviderPage::EditProviderPage(std::optional<Provider> provider, platform::C
     m_endpointRow = buildFormRow(form, t.provider.endpoint(), t.provider.endpointTooltip());
     m_endpoint = textField(m_endpointRow.field, t.provider.endpointHint());
     m_endpoint->setObjectName(QStringLiteral("endpoint"));
+    m_endpoint->setAccessibleName(t.provider.endpoint());
     m_endpointError = errorLabel(m_endpointRow.field);
 
     row = buildFormRow(form, t.provider.apiKey(), t.provider.apiKeyTooltip());
     m_apiKey = textField(row.field, {});
     m_apiKey->setObjectName(QStringLiteral("apiKey"));
+    m_apiKey->setAccessibleName(t.provider.apiKey());
     m_eye = new QToolButton(m_apiKey);
     m_eye->setObjectName(QStringLiteral("showApiKey"));
     m_eye->setCursor(Qt::PointingHandCursor);
@@ -142,6 +146,7 @@ void EditProviderPage::redraw()
     m_apiKey->setEchoMode(state.obscureApiKey() ? QLineEdit::Password : QLineEdit::Normal);
     m_eye->setIcon(QIcon::fromTheme(state.obscureApiKey() ? QStringLiteral("view-hidden") : QStringLiteral("view-visible")));
     m_eye->setText(state.obscureApiKey() ? QStringLiteral("◡") : QStringLiteral("◉"));
+    m_eye->setAccessibleName(state.obscureApiKey() ? t.provider.showApiKey() : t.provider.hideApiKey());
     m_eye->setGeometry(500 - 30, 0, 28, m_apiKey->sizeHint().height());
     showError(m_apiKeyError, errors.apiKey);
     m_mipRow.row->setVisible(state.selectedType() == ProviderType::deepgram);

@@ -96,6 +96,7 @@ QComboBox *suggestionBox(QVBoxLayout *field, const QList<PredefinedModel> &sugge
 {
     auto *box = new QComboBox;
     box->setObjectName(QStringLiteral("suggestedModel"));
+    box->setAccessibleName(t.provider.selectModel());
     for (const PredefinedModel &model : suggestions)
         box->addItem(model.name, model.modelId);
     box->setCurrentIndex(-1);
@@ -124,10 +125,12 @@ ModelRows modelRows(QVBoxLayout *form)
     rows.nameRow = buildFormRow(form, t.provider.modelDisplayName(), t.provider.modelDisplayNameTooltip());
     rows.name = textField(rows.nameRow.field, t.provider.modelDisplayNameHint(), ModelFields::maxNameLength);
     rows.name->setObjectName(QStringLiteral("modelName"));
+    rows.name->setAccessibleName(t.provider.modelDisplayName());
     rows.nameError = errorLabel(rows.nameRow.field);
     rows.modelIdRow = buildFormRow(form, t.provider.modelId(), t.provider.modelIdTooltip());
     rows.modelId = textField(rows.modelIdRow.field, t.provider.modelIdHint());
     rows.modelId->setObjectName(QStringLiteral("modelId"));
+    rows.modelId->setAccessibleName(t.provider.modelId());
     rows.modelIdError = errorLabel(rows.modelIdRow.field);
     return rows;
 }
@@ -139,6 +142,7 @@ QPushButton *titleBar(QVBoxLayout *page, const QString &title)
     layout->setContentsMargins(0, 0, 0, 8);
     auto *back = new QPushButton(QStringLiteral("←"), bar);
     back->setObjectName(QStringLiteral("backButton"));
+    back->setAccessibleName(t.back());
     back->setFlat(true);
     back->setFixedWidth(32);
     layout->addWidget(back);

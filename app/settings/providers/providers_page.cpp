@@ -49,12 +49,15 @@ QIcon editIcon()
     return QIcon::fromTheme(QStringLiteral("document-edit"), standardIcon(QStyle::SP_FileDialogDetailedView));
 }
 
-QToolButton *iconButton(const QString &objectName, const QIcon &icon, const QString &tooltip)
+// Named by what it does, described by what it does it to.
+QToolButton *iconButton(const QString &objectName, const QIcon &icon, const QString &action, const QString &subject)
 {
     auto *button = new QToolButton;
     button->setObjectName(objectName);
     button->setIcon(icon);
-    button->setToolTip(tooltip);
+    button->setToolTip(action);
+    button->setAccessibleName(action);
+    button->setAccessibleDescription(subject);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -260,9 +263,9 @@ QWidget *ProvidersPage::localCard()
         const QString key = model.modelKey;
         QToolButton *action = present
             ? iconButton(QStringLiteral("deleteLocalModel_") + key, standardIcon(QStyle::SP_TrashIcon),
-                         t.provider.deleteDownloadedModel())
+                         t.provider.deleteDownloadedModel(), model.name)
             : iconButton(QStringLiteral("downloadLocalModel_") + key, standardIcon(QStyle::SP_ArrowDown),
-                         t.provider.downloadModel());
+                         t.provider.downloadModel(), model.name);
         connect(action, &QToolButton::clicked, this, [this, key, present] {
             if (present)
                 deleteLocalModel(key);
@@ -289,10 +292,11 @@ QWidget *ProvidersPage::providerCard(const ProviderWithModels &item)
     texts->addWidget(plainLabel(provider_form::typeLabel(int(provider.type)) + QStringLiteral(" API"),
                                 QStringLiteral("color: #757575;")));
     row->addLayout(texts, 1);
-    QToolButton *edit = iconButton(QStringLiteral("editProvider"), editIcon(), t.provider.editProvider());
+    QToolButton *edit = iconButton(QStringLiteral("editProvider"), editIcon(), t.provider.editProvider(), provider.name);
     connect(edit, &QToolButton::clicked, this, [this, provider] { navigateToEditProvider(provider); });
     row->addWidget(edit);
-    QToolButton *remove = iconButton(QStringLiteral("deleteProvider"), standardIcon(QStyle::SP_TrashIcon), t.provider.deleteProvider());
+    QToolButton *remove = iconButton(QStringLiteral("deleteProvider"), standardIcon(QStyle::SP_TrashIcon), t.provider.deleteProvider(),
+                                     provider.name);
     connect(remove, &QToolButton::clicked, this, [this, provider] { deleteProvider(provider); });
     row->addWidget(remove);
     const bool expanded = m_state->isProviderExpanded(provider.id);
@@ -326,8 +330,9 @@ QWidget *ProvidersPage::modelRow(const Provider &provider, const ProviderModel &
     texts->addWidget(plainLabel(t.provider.modelId() + QStringLiteral(": ") + model.modelId,
                                 QStringLiteral("color: #757575; font-size: 11px;")));
     line->addLayout(texts, 1);
-    QToolButton *edit = iconButton(QStringLiteral("editModel"), editIcon(), t.provider.editModel());
-    QToolButton *remove = iconButton(QStringLiteral("deleteModel"), standardIcon(QStyle::SP_TrashIcon), t.provider.deleteModel());
+    QToolButton *edit = iconButton(QStringLiteral("editModel"), editIcon(), t.provider.editModel(), model.name);
+    QToolButton *remove = iconButton(QStringLiteral("deleteModel"), standardIcon(QStyle::SP_TrashIcon), t.provider.deleteModel(),
+                                     model.name);
     remove->setEnabled(deletable);
     line->addWidget(edit);
     line->addWidget(remove);

@@ -4,7 +4,11 @@
 #include "host/linux/x11_hotkey_backend.h"
 #include "platform/engine.h"
 #include "support/host_channel_client.h"
+#include "support/log_capture.h"
 #include "x11_test_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -102,6 +106,41 @@ TEST_F(HotkeyOnX11, EscapeGoesToUsWhileListeningAndToTheFocusedWindowAfter)
     ASSERT_TRUE(field.waitForLine("text:ab"));
     EXPECT_TRUE(field.lines().contains("escape"));
     EXPECT_EQ(app.received, QStringList{"onEscPress"});
+}
+
+// Another X client's passive grab of Escape, on its own connection.
+class EscapeHeldElsewhere
+{
+public:
+    EscapeHeldElsewhere() : m_display(XOpenDisplay(nullptr))
+    {
+        for (const unsigned int state : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+            XGrabKey(m_display, XKeysymToKeycode(m_display, XK_Escape), state, DefaultRootWindow(m_display), False,
+                     GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+    }
+    ~EscapeHeldElsewhere() { XCloseDisplay(m_display); }
+
+private:
+    Display *m_display;
+};
+
+TEST_F(HotkeyOnX11, WhenAnotherClientHoldsEscapeTheStartAnswersFalseAndSaysSoOnce)
+{
+    plugin->setMainPanelVisible(true);
+    {
+        EscapeHeldElsewhere other;
+        testsupport::LogCapture log;
+        EXPECT_EQ(app.call("startEscListening"), platform::Value(false));
+        EXPECT_EQ(app.call("startEscListening"), platform::Value(false));
+        EXPECT_EQ(log.lines.count("Escape is taken by another program"), 1) << log.lines.join('\n').toStdString();
+        EXPECT_FALSE(plugin->isEscListening());
+    }
+    // Once the other client lets go, Escape can be taken again.
+    ASSERT_EQ(app.call("startEscListening"), platform::Value(true));
+    keys({"key", "Escape"});
+    EXPECT_EQ(app.received, QStringList{"onEscPress"});
+    app.call("stopEscListening");
 }
 
 TEST_F(HotkeyOnX11, AnEscapeHotkeyStaysTheHotkeyWhileEscapeIsCaptured)

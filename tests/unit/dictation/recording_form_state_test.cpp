@@ -1,6 +1,7 @@
 #include "app/audio/audio_capture.h"
 #include "app/dictation/recording_form_state.h"
 #include "app/dictation/recording_form_format.h"
+#include "app/hotkey/global_hotkey_listener.h"
 #include "app/i18n/current_translations.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
@@ -362,6 +363,20 @@ TEST_F(RecordingFormStateTest, AnEscPressFromTheHostReachesTheActionWhileListeni
     settle();
     EXPECT_FALSE(form->isEscListenerActive());
     EXPECT_TRUE(host.methods(fakes::FakeHostChannels::hotkeyChannel).contains(QStringLiteral("stopEscListening")));
+}
+
+// Opening the settings shows the window with the panel still in it: the panel
+// asks for Esc and goes before the host has answered. Its stop must still
+// reach the host, or Esc stays taken from every other program.
+TEST_F(RecordingFormStateTest, APanelGoneBeforeTheHostAnsweredItsEscStartStillReleasesEsc)
+{
+    host.calls.clear();
+    form->startEscListener();
+    form.reset();
+    settle();
+    EXPECT_EQ(host.methods(fakes::FakeHostChannels::hotkeyChannel),
+              (QStringList{QStringLiteral("startEscListening"), QStringLiteral("stopEscListening")}));
+    EXPECT_FALSE(MacOSHotkeyListener::instance().isEscListening());
 }
 
 TEST_F(RecordingFormStateTest, TeardownDuringARecordingStopsTheMicrophoneRestoresTheVolumeAndDeletesTheFile)

@@ -278,6 +278,7 @@ TEST_F(RecordingWindowTest, SignedOutPressShowsTheLoginWindowAndRecordsNothing)
     EXPECT_TRUE(host.methods(fakes::FakeHostChannels::windowLevelChannel).contains(QStringLiteral("releaseFloating")));
     EXPECT_TRUE(capture.starts.isEmpty());
     EXPECT_EQ(screen->currentBody()->objectName(), QStringLiteral("LoginPage"));
+    EXPECT_EQ(screen->window()->windowTitle(), t.loginPage.title());
 }
 
 TEST_F(RecordingWindowTest, CloseButtonDuringARecordingAsksAndDiscardsOnlyOnYes)
@@ -354,6 +355,18 @@ TEST_F(RecordingWindowTest, SettingsOpenAfreshOnTheHomePage)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->state().selectedIndex(), SettingsFrameState::homeIndex);
     EXPECT_EQ(screen->currentBody(), second);
+}
+
+// The window is titled by what it shows, for screen readers and the desktop.
+TEST_F(RecordingWindowTest, TheWindowTitleSaysWhetherItShowsTheRecordingWindowOrTheSettings)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    EXPECT_EQ(screen->window()->windowTitle(), QStringLiteral("Murmelo"));
+    runAdvancing(controller().openSettings());
+    EXPECT_EQ(screen->window()->windowTitle(), t.settings());
+    runAdvancing(controller().closeSettings());
+    EXPECT_EQ(screen->window()->windowTitle(), QStringLiteral("Murmelo"));
 }
 
 TEST_F(RecordingWindowTest, OpeningSettingsDuringARecordingDiscardsItOnlyWhenConfirmed)

@@ -21,6 +21,8 @@ public:
         bool escapeCaptured = false;
         bool canWatch = true;
         bool canCaptureEscape = true;
+        // Another program holds Escape: capturing it fails.
+        bool escapeTaken = false;
         int watchStarts = 0;
     };
 
@@ -35,7 +37,13 @@ public:
     }
     void stopWatching() override { m_state.watching = false; }
     bool canCaptureEscape() const override { return m_state.canCaptureEscape; }
-    void setEscapeCaptured(bool captured) override { m_state.escapeCaptured = captured; }
+    bool setEscapeCaptured(bool captured) override
+    {
+        if (captured && m_state.escapeTaken)
+            return false;
+        m_state.escapeCaptured = captured;
+        return true;
+    }
 
 private:
     State &m_state;

@@ -228,6 +228,14 @@ TEST_F(GlobalHotkeyPluginTest, EscapeIsCapturedOnlyWhileListeningAndThePanelShow
     keyboard.canCaptureEscape = false;
     EXPECT_FALSE(app.call(QStringLiteral("startEscListening")).toBool());
     EXPECT_FALSE(keyboard.escapeCaptured);
+
+    // Another program holds Escape: the caller hears so and nothing is reported.
+    keyboard.canCaptureEscape = true;
+    keyboard.escapeTaken = true;
+    EXPECT_FALSE(app.call(QStringLiteral("startEscListening")).toBool());
+    EXPECT_FALSE(plugin.isEscListening());
+    keyboard.events->escapePressed(none);
+    EXPECT_EQ(sent(), (QStringList{"onEscPress", "onEscPress"}));
 }
 
 TEST_F(GlobalHotkeyPluginTest, AnEscapeHotkeyPressedWhileEscapeIsCapturedStaysTheHotkey)

@@ -175,3 +175,32 @@ TEST(HotkeyListener, EscListeningAndStopsAreSentOnceEach)
     EXPECT_FALSE(f.listener.isListening());
     EXPECT_FALSE(f.listener.isEscListening());
 }
+
+// The panel that asked for Esc can go before the host answers: its stop must
+// still reach the host, and the late answer must not turn watching back on.
+TEST(HotkeyListener, AStopBeforeTheHostAnswersStillEndsEscWatching)
+{
+    Fixture f;
+    auto start = f.listener.startEscListening([] {});
+    f.listener.stopEscListening();
+    EXPECT_FALSE(runTask(std::move(start)));
+    settle();
+    EXPECT_EQ(f.host.methods(hotkeyChannel), (QStringList{"startEscListening", "stopEscListening"}));
+    EXPECT_FALSE(f.listener.isEscListening());
+
+    // A later start is not hurt by the stale one.
+    EXPECT_TRUE(runTask(f.listener.startEscListening([] {})));
+    EXPECT_TRUE(f.listener.isEscListening());
+}
+
+// Another program holds Escape: the host says no, and the caller learns it.
+TEST(HotkeyListener, AHostThatCannotTakeEscapeMakesTheStartFail)
+{
+    Fixture f;
+    f.host.answers.insert(QStringLiteral("startEscListening"), false);
+    EXPECT_FALSE(runTask(f.listener.startEscListening([] {})));
+    EXPECT_FALSE(f.listener.isEscListening());
+    f.listener.stopEscListening();
+    settle();
+    EXPECT_EQ(f.host.methods(hotkeyChannel), QStringList{"startEscListening"});
+}

@@ -13,6 +13,7 @@
 #include "support/shown_child.h"
 #include "support/temp_preferences.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -196,4 +197,43 @@ TEST_F(OnboardingPageTest, LanguageStepHidesTheListAndDisablesContinueWhileSwitc
     EXPECT_NE(step.list(), nullptr);
     testsupport::shownChild<QPushButton>(&step, QStringLiteral("continue"))->click();
     EXPECT_EQ(nexts, 1);
+}
+
+// The languages are a list a keyboard walks with the arrows and chooses from
+// with Space, and a screen reader reads as a list of selectable items.
+TEST_F(OnboardingPageTest, TheLanguageListIsWalkedByKeyboardAndReadAsAList)
+{
+    LanguageStep step([] {}, [] {});
+    step.show();
+    QTest::qWait(0);
+    const QList<languages::LanguageEntry> shown = LanguageStepState::shownEntries();
+    ASSERT_GT(shown.size(), 2);
+    QWidget *first = step.entry(shown[0].code);
+    ASSERT_NE(first, nullptr);
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(first->parentWidget());
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_FALSE(list->text(QAccessible::Name).isEmpty());
+    QAccessibleInterface *item = QAccessible::queryAccessibleInterface(first);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), shown[0].name);
+    EXPECT_TRUE(item->state().selectable);
+    EXPECT_TRUE(item->state().focusable);
+
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Down);
+    QWidget *second = step.entry(shown[1].code);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Space);
+    QTRY_VERIFY(!step.state()->isChanging());
+    EXPECT_EQ(step.state()->selectedLanguage(), shown[1].code);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(step.entry(shown[1].code))->state().selected);
+
+    // A screen reader's press chooses as well.
+    QAccessibleInterface *third = QAccessible::queryAccessibleInterface(step.entry(shown[2].code));
+    ASSERT_TRUE(third->actionInterface());
+    third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!step.state()->isChanging());
+    EXPECT_EQ(step.state()->selectedLanguage(), shown[2].code);
+    runTask(step.state()->changeLanguage(QStringLiteral("en")));
 }

@@ -16,9 +16,12 @@
 #include "app/ui/widgets/usage_instructions_card.h"
 #include "support/main_handler_fixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSet>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using platform::Value;
@@ -55,6 +58,27 @@ TEST_F(SettingsFrameTest, OpensOnHomeAndKeepsEveryPageWhileSwitching)
     EXPECT_EQ(reopened.state().selectedIndex(), SettingsFrameState::homeIndex);
 }
 
+// A screen reader toggles a rail entry, the keyboard presses it with Space:
+// either way the page changes, not only the entry's colour.
+TEST_F(SettingsFrameTest, TheRailChangesThePageByKeyboardAndByAccessibilityActions)
+{
+    SettingsPage view([] {}, [] {});
+    view.show();
+    const QList<QToolButton *> entries = view.rail().findChildren<QToolButton *>();
+    ASSERT_GT(entries.size(), 3);
+
+    QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(entries[2]);
+    ASSERT_TRUE(entry && entry->actionInterface());
+    entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view.state().selectedIndex(), 2);
+    EXPECT_EQ(view.currentPage(), view.page(2));
+
+    entries[3]->setFocus();
+    QTest::keyClick(entries[3], Qt::Key_Space);
+    EXPECT_EQ(view.state().selectedIndex(), 3);
+    EXPECT_EQ(view.currentPage(), view.page(3));
+}
+
 TEST_F(SettingsFrameTest, BackPopsTheSubPageFirstThenClosesTheView)
 {
     SettingsPage view([this] { ++closes; }, [] {});
@@ -71,6 +95,20 @@ TEST_F(SettingsFrameTest, BackPopsTheSubPageFirstThenClosesTheView)
     EXPECT_FALSE(view.navigator().canPop());
 
     view.onWillPop();
+    EXPECT_EQ(closes, 1);
+}
+
+// The settings just opened: the window has the keyboard, no field of them has.
+TEST_F(SettingsFrameTest, EscapeIsTheBackRequestWhereverTheFocusIsInTheWindow)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new SettingsPage([this] { ++closes; }, [] {}, settingsPages(), &window));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
 }
 

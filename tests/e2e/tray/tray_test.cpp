@@ -1,0 +1,100 @@
+// The real program under the test services with a desktop panel's tray on the
+// session bus: the user works it through the tray menu, as the panel shows it.
+#include "support/murmelo_process.h"
+#include "support/status_notifier_host.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QSize settingsSize(900, 700);
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(20000) && process.exitCode() == 0;
+}
+
+// The window manager gives the field the keyboard, as a click on it would;
+// a program asking for it itself may be refused while another window is active.
+bool focusField(e2e::TargetField &field)
+{
+    field.focusField();
+    return xdotool({"search", "--sync", "--onlyvisible", "--name", "dictation target", "windowactivate", "--sync"});
+}
+
+class TrayEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the test services' X server";
+        // The program asks for the panel's tray once, when it makes its icon.
+        ASSERT_TRUE(panel.isServing()) << "another tray serves the session bus";
+        e2e::seedSignedInProfile();
+    }
+
+    std::string output() const { return murmelo.output().toStdString(); }
+
+    e2e::StatusNotifierHost panel;
+    e2e::TargetField field;
+    e2e::MurmeloProcess murmelo;
+};
+
+// Everything that owns a widget goes before the application object does: the
+// menu, once it was shown on the screen, crashed the exit when it went last.
+TEST_F(TrayEndToEnd, CloseTheAppEndsTheProgramWithExitCodeZero)
+{
+    ASSERT_TRUE(murmelo.start()) << output();
+    // A click on the icon shows the menu; its last entry is "Close the App".
+    ASSERT_TRUE(panel.clickIcon(murmelo.processId())) << output();
+    // The menu is a window without a name.
+    const QStringList anyWindow{"search", "--all", "--onlyvisible", "--pid", QString::number(murmelo.processId()),
+                                "--class", "."};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool(anyWindow); }, 10000)) << "no menu shown\n" << output();
+    ASSERT_TRUE(xdotool({"key", "Up"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(murmelo.waitForExit()) << output();
+    EXPECT_EQ(murmelo.exitStatus(), QProcess::NormalExit) << output();
+    EXPECT_EQ(murmelo.exitCode(), 0) << output();
+}
+
+// Escape is taken from other programs only while the recording window needs
+// it: never while the settings show, nor after they close; in the settings it
+// goes back.
+TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTheyClose)
+{
+    field.focusField();
+    ASSERT_TRUE(murmelo.start()) << output();
+    ASSERT_TRUE(panel.click(murmelo.processId(), QStringLiteral("Settings"))) << output();
+    QStringList settings;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = murmelo.visibleWindowsSized(settingsSize)).isEmpty(); },
+                                30000))
+        << output();
+
+    ASSERT_TRUE(focusField(field));
+    ASSERT_TRUE(xdotool({"type", "a"}));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(xdotool({"type", "b"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == "ab"; }, 10000)) << field.text().toStdString();
+    EXPECT_EQ(field.escapes(), 1) << "Escape did not reach another program while the settings were open";
+
+    ASSERT_TRUE(murmelo.activate(settings.first()));
+    // The program learns that its window is active a moment after the server says so.
+    QTest::qWait(500);
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !murmelo.hasVisibleWindow(); }, 10000))
+        << "Escape did not close the settings\n" << output();
+
+    ASSERT_TRUE(focusField(field));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(xdotool({"type", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == "abc"; }, 10000)) << field.text().toStdString();
+    EXPECT_EQ(field.escapes(), 2) << "Escape did not reach another program after the settings closed";
+}
+
+}
