@@ -11,7 +11,6 @@
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/keyboard/hotkey_display.h"
 #include "app/ui/widgets/keyboard/keyboard_visualizer.h"
-#include "app/ui/widgets/spoken_as_one.h"
 #include "app/ui/widgets/symbol.h"
 #include "app/ui/widgets/wave_audio_visualizer.h"
 #include "platform/detached.h"
