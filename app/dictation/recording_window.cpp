@@ -17,31 +17,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
-
-namespace {
-
-QWidget *makeSpinnerPage(QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *column = new QVBoxLayout(page);
-    auto *spinner = new QProgressBar(page);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(120);
-    column->addStretch();
-    column->addWidget(spinner, 0, Qt::AlignCenter);
-    column->addStretch();
-    return page;
-}
-
-}
 
 RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_ptr<ConfirmDialogs> dialogs,
                                  QWidget *parent)
@@ -80,7 +61,7 @@ RecordingWindow::RecordingWindow(platform::WindowControl *window, std::unique_pt
     panelColumn->setSpacing(0);
     auto *bodyHolder = new QWidget(panel);
     m_body = new QStackedLayout(bodyHolder);
-    m_spinnerPage = makeSpinnerPage(bodyHolder);
+    m_spinnerPage = page_parts::spinner(bodyHolder);
     m_body->addWidget(m_spinnerPage);
     m_keyringPage = new QLabel(bodyHolder);
     m_keyringPage->setObjectName(QStringLiteral("keyringUnavailable"));

@@ -5,13 +5,13 @@
 #include "app/onboarding/language_step_state.h"
 #include "app/onboarding/step_look.h"
 #include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
 #include "platform/detached.h"
 
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -71,11 +71,8 @@ void LanguageStep::rebuild()
     cardLayout->setContentsMargins(16, 16, 16, 16);
     m_entryKeys.clear();
     if (m_state->isChanging()) {
-        auto *spinner = new QProgressBar(card);
+        auto *spinner = new BusyRing(32, 3, mloTheme().colors.primary, card);
         spinner->setObjectName(QStringLiteral("spinner"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setMaximumWidth(120);
         cardLayout->addWidget(spinner, 0, Qt::AlignCenter);
         m_list = nullptr;
     } else {

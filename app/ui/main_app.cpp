@@ -4,27 +4,17 @@
 #include "app/ui/main_app_state.h"
 #include "app/onboarding/onboarding_page.h"
 #include "app/dictation/recording_window.h"
+#include "app/settings/pages/page_parts.h"
 #include "platform/window_control_widget.h"
 
-#include <QProgressBar>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace {
 
 QWidget *makeLoadingPage(QWidget *parent)
 {
-    auto *page = new QWidget(parent);
+    QWidget *page = page_parts::spinner(parent);
     page->setObjectName(QStringLiteral("loading"));
-    auto *layout = new QVBoxLayout(page);
-    auto *spinner = new QProgressBar(page);
-    // No range: the toolkit's busy indicator.
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(120);
-    layout->addStretch();
-    layout->addWidget(spinner, 0, Qt::AlignCenter);
-    layout->addStretch();
     return page;
 }
 

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,12 +75,9 @@ QWidget *columnWidget(QWidget *parent, QVBoxLayout **layout)
 
 QWidget *progressIndicator(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(QStringLiteral("progress"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(120);
-    return bar;
+    auto *ring = new BusyRing(32, 3, mloTheme().colors.primary, parent);
+    ring->setObjectName(QStringLiteral("progress"));
+    return ring;
 }
 
 // A chip: rounded, on the primary container colour while selected.

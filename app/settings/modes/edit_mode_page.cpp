@@ -10,6 +10,7 @@
 #include "app/settings/settings_navigator.h"
 #include "app/transcription/local/download_dialog.h"
 #include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
 
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -92,11 +92,7 @@ QWidget *loadingBox(QWidget *parent)
     box->setStyleSheet(QStringLiteral("QFrame#loadingBox { border: 1px solid #bdbdbd; border-radius: 6px; }"));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 6, 8, 6);
-    auto *busy = new QProgressBar(box);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(60, 8);
-    layout->addWidget(busy, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(new BusyRing(16, 2, ThemeColors::purple, box), 0, Qt::AlignLeft | Qt::AlignVCenter);
     return box;
 }
 

@@ -6,6 +6,8 @@
 #include "app/settings/pages/account_page_state.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_api_manager.h"
+#include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
 
@@ -101,11 +103,7 @@ QWidget *AccountPage::userCard()
     heading->setText(t.account.userInformation());
     headerLayout->addWidget(heading, 1);
     if (m_state->isRefreshing()) {
-        auto *busy = new QProgressBar(header);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedSize(48, 12);
-        headerLayout->addWidget(busy);
+        headerLayout->addWidget(new BusyRing(16, 2, ThemeColors::purple, header));
     } else {
         auto *refresh = new QToolButton(header);
         refresh->setObjectName(QStringLiteral("refreshAccountButton"));
@@ -274,11 +272,7 @@ void AccountPage::showDeleting(bool deleting)
     m_progress = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_progress->setModal(true);
     auto *layout = new QHBoxLayout(m_progress);
-    auto *busy = new QProgressBar(m_progress);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(60);
-    layout->addWidget(busy);
+    layout->addWidget(new BusyRing(24, 3, ThemeColors::purple, m_progress));
     layout->addWidget(new QLabel(t.account.deletingAccount(), m_progress));
     m_progress->show();
 }

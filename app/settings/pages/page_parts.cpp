@@ -25,17 +25,28 @@ QWidget *spinner(QWidget *parent)
 
 QScrollArea *scrollColumn(QWidget *parent, QVBoxLayout **column)
 {
+    QScrollArea *scroll = scrollArea(parent);
+    scroll->setWidget(columnContent(column));
+    return scroll;
+}
+
+QScrollArea *scrollArea(QWidget *parent)
+{
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget(scroll);
+    return scroll;
+}
+
+QWidget *columnContent(QVBoxLayout **column)
+{
+    auto *inner = new QWidget;
     *column = new QVBoxLayout(inner);
     (*column)->setContentsMargins(24, 24, 24, 24);
     (*column)->setSpacing(16);
-    scroll->setWidget(inner);
-    return scroll;
+    return inner;
 }
 
 namespace {

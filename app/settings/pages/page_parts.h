@@ -16,6 +16,9 @@ namespace page_parts {
 QWidget *spinner(QWidget *parent);
 // A scroll area with an always visible scroll bar, and the column inside it.
 QScrollArea *scrollColumn(QWidget *parent, QVBoxLayout **column);
+// Its two halves, for a page that keeps the scroll area and swaps the column.
+QScrollArea *scrollArea(QWidget *parent);
+QWidget *columnContent(QVBoxLayout **column);
 QLabel *title(QWidget *parent);
 QLabel *heading(QWidget *parent);
 // Grey, wrapped explanation under a label.

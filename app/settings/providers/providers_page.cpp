@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -147,6 +148,10 @@ ProvidersPage::ProvidersPage(const SettingsPageContext &context, QWidget *parent
 {
     setObjectName(QStringLiteral("ProvidersPage"));
     m_layout->setContentsMargins(0, 0, 0, 0);
+    m_spinner = page_parts::spinner(this);
+    m_layout->addWidget(m_spinner);
+    m_scroll = page_parts::scrollArea(this);
+    m_layout->addWidget(m_scroll);
     connect(m_state, &ProvidersPageState::changed, this, &ProvidersPage::redraw);
     followLanguage(this, [this] { redraw(); });
     redraw();
@@ -163,21 +168,23 @@ void ProvidersPage::showEvent(QShowEvent *event)
 
 void ProvidersPage::redraw()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        // Hidden at once: the deletion waits for the event loop.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    // A reload's spinner hides the list; the place read before it is restored after it.
+    if (!m_scroll->isHidden())
+        m_scrollValue = m_scroll->verticalScrollBar()->value();
+    // Unparented at once so the page holds one of each; deleted later, since a
+    // click inside the old widgets may be what led here.
+    if (m_header) {
+        m_header->setParent(nullptr);
+        m_header->deleteLater();
     }
-    if (m_state->isLoading()) {
-        m_layout->addWidget(page_parts::spinner(this));
+    m_header = header();
+    m_layout->insertWidget(0, m_header);
+    m_spinner->setVisible(m_state->isLoading());
+    m_scroll->setHidden(m_state->isLoading());
+    if (m_state->isLoading())
         return;
-    }
-    m_layout->addWidget(header());
     QVBoxLayout *column = nullptr;
-    QScrollArea *scroll = page_parts::scrollColumn(this, &column);
+    QWidget *content = page_parts::columnContent(&column);
     column->setContentsMargins(24, 8, 24, 24);
     column->addWidget(sectionHeading(t.provider.builtInProviders()));
     column->addWidget(cloudCard());
@@ -189,7 +196,10 @@ void ProvidersPage::redraw()
             column->addWidget(providerCard(item));
     }
     column->addStretch();
-    m_layout->addWidget(scroll);
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(m_scrollValue);
 }
 
 QWidget *ProvidersPage::header()

@@ -54,5 +54,11 @@ private:
     platform::Clock *m_clock;
     ProvidersPageState *m_state;
     QVBoxLayout *m_layout;
+    QWidget *m_header = nullptr;
+    QWidget *m_spinner;
+    // Kept through every rebuild: only its content is swapped, so the reader's
+    // place in the list stays.
+    QScrollArea *m_scroll;
+    int m_scrollValue = 0;
     bool m_loaded = false;
 };

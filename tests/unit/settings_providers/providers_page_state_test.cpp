@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +160,39 @@ TEST_F(ProvidersPageTest, OnlyAProviderWithTwoModelsOffersToDeleteOneAndTheEdito
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_EQ(navigator.top()->objectName(), "EditModelPage");
     navigator.popAll();
+}
+
+TEST_F(ProvidersPageTest, TheListKeepsItsScrollPositionThroughExpansionsAndReloads)
+{
+    QStackedWidget stack;
+    SettingsNavigator navigator(&stack);
+    auto *page = new ProvidersPage({&navigator, {}});
+    stack.addWidget(page);
+    stack.resize(500, 300);
+    stack.show();
+    waitUntil([&] { return !page->state().isLoading(); });
+    page->state().toggleProvider("1");
+    page->state().toggleProvider("2");
+    QTest::mouseClick(page->findChild<QWidget *>("localModelsHeader"), Qt::LeftButton);
+    // The list on show, once the layout has settled.
+    const auto scrollBar = [&] {
+        QCoreApplication::processEvents();
+        for (QScrollArea *scroll : page->findChildren<QScrollArea *>()) {
+            if (scroll->isVisible())
+                return scroll->verticalScrollBar();
+        }
+        return static_cast<QScrollBar *>(nullptr);
+    };
+    ASSERT_GT(scrollBar()->maximum(), 150);
+    scrollBar()->setValue(60);
+
+    page->state().toggleProvider("2");
+    EXPECT_EQ(scrollBar()->value(), 60);
+    page->state().toggleProvider("2");
+    EXPECT_EQ(scrollBar()->value(), 60);
+    runTask(page->state().loadProviders());
+    EXPECT_EQ(scrollBar()->value(), 60);
+    EXPECT_TRUE(page->state().localModelsExpanded());
 }
 
 }

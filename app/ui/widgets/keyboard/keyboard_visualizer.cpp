@@ -1,16 +1,15 @@
 #include "app/ui/widgets/keyboard/keyboard_visualizer.h"
 
+#include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
+
 #include <QPainter>
-#include <QProgressBar>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
 KeyboardVisualizer::KeyboardVisualizer(QWidget *parent, HotkeyPreset preset)
-    : QWidget(parent), m_state(preset), m_progress(new QProgressBar(this)), m_renderer(new QSvgRenderer(this))
+    : QWidget(parent), m_state(preset), m_progress(new BusyRing(32, 3, ThemeColors::purple, this)), m_renderer(new QSvgRenderer(this))
 {
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(120);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_progress, 0, Qt::AlignCenter);
     // Drawn at its own size where there is room, smaller in a narrow window.

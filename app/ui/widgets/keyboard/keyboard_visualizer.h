@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QProgressBar;
+class BusyRing;
 class QSvgRenderer;
 
 // A PC keyboard with every key labelled and the hotkey preset's keys in violet.
@@ -31,7 +31,7 @@ private:
     void showState();
 
     KeyboardVisualizerLinuxState m_state;
-    QProgressBar *m_progress;
+    BusyRing *m_progress;
     QSvgRenderer *m_renderer;
     size_t m_drawnHash = 0;
 };
