@@ -242,6 +242,7 @@ QCoro::Task<RecordingWindowState::LoginCheck> RecordingWindowState::readLoginSta
             co_return LoginCheck::keyringUnavailable;
     }
     co_return LoginCheck::signedOut;
+}
 
 QCoro::Task<> RecordingWindowState::refreshAccountFigures()
 {
