@@ -23,7 +23,7 @@ void shootScreen(ScreenScene &scene, const QString &name)
     settle();
     QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen->geometry().size();
-    scene.save(screen->grabWindow(0), QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()));
+    scene.savePicture(screen->grabWindow(0), QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()));
 }
 
 void waitUntilFramed(ScreenScene &scene, QWidget *window)

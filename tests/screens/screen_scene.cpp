@@ -177,7 +177,11 @@ void ScreenScene::save(QWidget *shown, const QString &name)
         qWarning("%s: %s has no accessible name", qPrintable(name), qPrintable(control));
         ++m_failures;
     }
-    const QPixmap picture = shown->grab();
+    savePicture(shown->grab(), name);
+}
+
+void ScreenScene::savePicture(const QPixmap &picture, const QString &name)
+{
     const QString path = QDir(m_folder).filePath(name + QLatin1Char('-') + m_locale.languageCode() + ".png");
     if (!picture.save(path)) {
         qWarning("Could not write %s", qPrintable(path));

@@ -56,6 +56,8 @@ public:
     // A window or page as it stands; a control in it that the keyboard
     // reaches but a screen reader cannot name counts as a failure.
     void save(QWidget *shown, const QString &name);
+    // A picture taken some other way, such as the whole screen with its frames.
+    void savePicture(const QPixmap &picture, const QString &name);
     void fail(const char *why);
     int failures() const { return m_failures; }
 
