@@ -113,11 +113,13 @@ std::optional<QString> setAside(const QString &path)
 {
     const QFileInfo file(path);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".unreadable-") + stamp
-                                       + QLatin1Char('.') + file.suffix());
+    const auto named = [&](const QString &tag) {
+        return file.dir().filePath(file.completeBaseName() + QStringLiteral(".unreadable-") + tag + QLatin1Char('.')
+                                   + file.suffix());
+    };
+    QString copy = named(stamp);
     for (int n = 2; QFileInfo::exists(copy); ++n)
-        copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-')
-                                   + QString::number(n) + QLatin1Char('.') + file.suffix());
+        copy = named(stamp + QLatin1Char('-') + QString::number(n));
     if (!QFile::rename(path, copy))
         return std::nullopt;
     return copy;

@@ -312,14 +312,13 @@ QCoro::Task<> RecordingWindowState::offerLeftoverRecording()
     if (!self || !leftover || !m_form || !m_window || m_form->isBusy())
         co_return;
     m_form->offerLeftoverRecording(*leftover);
-    co_await moveToRecordingPosition();
-    if (!self || !m_window)
-        co_return;
-    m_isPositioned = true;
-    window_utils::hideFromDock();
-    auto shown = window_utils::showWindowWithoutFocus();
-    if (!co_await shown && self && m_window)
-        m_window->show();
+    try {
+        auto showing = showAtRecordingPosition();
+        co_await showing;
+    } catch (...) {
+        if (self && m_window)
+            m_window->show();
+    }
     if (self && m_form)
         m_form->startEscListener();
 }
@@ -539,13 +538,8 @@ QCoro::Task<> RecordingWindowState::showRecordingWindow()
         const bool loggedIn = AppState::isLoggedIn;
         try {
             if (loggedIn) {
-                co_await moveToRecordingPosition();
-                if (!self || !m_window)
-                    co_return;
-                m_isPositioned = true;
-                window_utils::hideFromDock();
-                if (!co_await window_utils::showWindowWithoutFocus())
-                    throw Exception(QStringLiteral("The host has no window to show"));
+                auto showing = showAtRecordingPosition();
+                co_await showing;
             } else {
                 window_utils::showInDock();
                 window_utils::setWindowAsRegular();
@@ -572,6 +566,19 @@ QCoro::Task<> RecordingWindowState::showRecordingWindow()
         co_await form->stopAndTranscribe();
     else if (!form->isBusy())
         co_await form->startRecording();
+}
+
+QCoro::Task<> RecordingWindowState::showAtRecordingPosition()
+{
+    QPointer self(this);
+    co_await moveToRecordingPosition();
+    if (!self || !m_window)
+        co_return;
+    m_isPositioned = true;
+    window_utils::hideFromDock();
+    auto shown = window_utils::showWindowWithoutFocus();
+    if (!co_await shown)
+        throw Exception(QStringLiteral("The host has no window to show"));
 }
 
 QCoro::Task<> RecordingWindowState::moveToRecordingPosition()

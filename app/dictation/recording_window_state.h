@@ -136,6 +136,8 @@ private:
     // settings state that lands in it; nothing else hides it.
     void hideIfRecordingRole();
     void setCrashReportUser();
+    // Shown without focus at its remembered place; fails when the host has no window.
+    QCoro::Task<> showAtRecordingPosition();
     QCoro::Task<> moveToRecordingPosition();
 
     QPointer<platform::WindowControl> m_window;
