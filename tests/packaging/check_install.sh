@@ -31,6 +31,9 @@ check_tree() {
     if grep -q "not found" <<<"$libraries"; then fail "$program misses a library"; fi
     grep -q "$top/bin/../lib/murmelo/libApp.so" <<<"$libraries" || fail "$program does not load the installed libApp"
   done
+  # The engine, when built over whisper.cpp, finds whisper's and ggml's libraries beside it.
+  local engine=$top/lib/murmelo/libmurmelo_whisper.so
+  if [[ -f $engine ]] && ldd "$engine" | grep -q "not found"; then fail "$engine misses a library"; fi
   if readelf -S "$top/lib/murmelo/libApp.so" >"$work/sections" && grep -q '\.debug_info' "$work/sections"; then fail "libApp.so is not stripped"; fi
   desktop-file-validate "$top/share/applications/murmelo.desktop" || fail "launcher entry"
   desktop-file-validate "$top/share/applications/murmelo-oauth-handler.desktop" || fail "sign-in handler entry"
@@ -60,12 +63,14 @@ echo "Depends: $depends"
 depends_packages=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 # Every system library that the programs and private libraries name directly
 # comes with a package the .deb depends on.
-for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix"/lib/murmelo/*.so; do
+for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix"/lib/murmelo/*.so*; do
   resolved=$(ldd "$binary")
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     # Our own libraries, and the dynamic loader that comes with libc6.
     [[ $needed == libApp.so || $needed == libmurmelo-platform.so || $needed == ld-linux* ]] && continue
     library=$(awk -v name="$needed" '$1 == name {print $3}' <<<"$resolved")
+    # whisper.cpp's libraries travel with the engine in the private folder.
+    [[ $library == "$prefix/lib/murmelo/"* ]] && continue
     owner=$(dpkg -S "$library" 2>/dev/null | head -1 | cut -d: -f1 || true)
     [[ -n $owner ]] || owner=$(dpkg -S "$(realpath "$library")" 2>/dev/null | head -1 | cut -d: -f1 || true)
     [[ -n $owner ]] || { fail "no package owns $needed ($library)"; continue; }
