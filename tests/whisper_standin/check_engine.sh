@@ -7,7 +7,7 @@
 set -euo pipefail
 source=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-ask=$3
+ask_worker=$3
 # A fixed place inside the build folder, so that ccache finds the objects of the last run.
 work=$build/whisper-standin
 rm -rf "$work"
@@ -19,6 +19,9 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 failures=0
 fail() { echo "FAIL ($variant): $*" >&2; failures=$((failures + 1)); }
 run() { "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log" >&2; echo "failed: $*" >&2; exit 1; }; }
+# The worker's answer on standard output; what it printed besides goes to worker.log.
+ask() { "$ask_worker" "$@" 2>"$work/worker.log" || true; }
+fail_answer() { fail "$1 answered: $answer"; cat "$work/worker.log" >&2; }
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 
 # Murmelo as installed: the worker in bin/, its libraries in lib/murmelo/.
@@ -67,19 +70,19 @@ for variant in shared static; do
     done
   done
 
-  expected="text: heard 16000 samples, peak 0.50, language en, voice activity $installed/vad.bin"
-  answer=$("$ask" "$dir/prefix/bin/murmelo-engine-worker" "$work/model.bin" "$installed/vad.bin" "$work/one-second.wav" 2>&1) || true
-  [[ $answer == "initialized"$'\n'"$expected" ]] || fail "the installed worker over the installed engine answered: $answer"
-  answer=$("$ask" "$build/bin/murmelo-engine-worker" "$work/model.bin" "$installed/vad.bin" "$work/one-second.wav" \
-    --engine-library "$built/libmurmelo_whisper.so" 2>&1) || true
-  [[ $answer == "initialized"$'\n'"$expected" ]] || fail "the worker over the engine in its build folder answered: $answer"
+  expected=$'initialized\ntext: '"heard 16000 samples, peak 0.50, language en, voice activity $installed/vad.bin"
+  answer=$(ask "$dir/prefix/bin/murmelo-engine-worker" "$work/model.bin" "$installed/vad.bin" "$work/one-second.wav")
+  [[ $answer == "$expected" ]] || fail_answer "the installed worker over the installed engine"
+  answer=$(ask "$build/bin/murmelo-engine-worker" "$work/model.bin" "$installed/vad.bin" "$work/one-second.wav" \
+    --engine-library "$built/libmurmelo_whisper.so")
+  [[ $answer == "$expected" ]] || fail_answer "the worker over the engine in its build folder"
 
   if [[ $variant == shared ]]; then
     # A library that went missing: the load fails and says which.
     rm "$installed/libggml-base.so.0"
-    answer=$("$ask" "$dir/prefix/bin/murmelo-engine-worker" "$work/model.bin" "$installed/vad.bin" "$work/one-second.wav" 2>&1) || true
+    answer=$(ask "$dir/prefix/bin/murmelo-engine-worker" "$work/model.bin" "$installed/vad.bin" "$work/one-second.wav")
     [[ $answer == "error: Exception: Failed to initialize Whisper service: "*"libggml-base.so.0: cannot open shared object file"* ]] \
-      || fail "a missing libggml-base.so.0 was reported as: $answer"
+      || fail_answer "the installed worker without libggml-base.so.0"
   fi
 done
 
