@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the on-device engine over a stand-in of an installed whisper.cpp, shared
-# and static, in fresh build folders, and checks that a worker loads it with no
-# LD_LIBRARY_PATH, from the build folder and installed, whisper's and ggml's
-# libraries beside it, and gets an answer through the engine's dispatcher.
+# and static, in fresh build folders, and checks that whisper's and ggml's
+# libraries sit beside it in the build folder, the install and the .deb, and
+# that a worker loads it with no LD_LIBRARY_PATH, from the build folder and
+# installed, and gets an answer through the engine's dispatcher.
 #   check_engine.sh <source folder> <Murmelo's build folder> <murmelo_ask_worker>
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -58,13 +59,19 @@ for variant in shared static; do
   cp -a "$work/murmelo" "$dir/prefix"
   run cmake --install "$dir/build" --component engine --prefix "$dir/prefix"
 
+  # The .deb's share of the engine, packed alone.
+  run cpack -G DEB --config "$dir/build/CPackConfig.cmake" -B "$dir/deb" \
+    -D CPACK_COMPONENTS_ALL=engine -D CPACK_DEB_COMPONENT_INSTALL=ON
+  dpkg-deb -x "$dir"/deb/*.deb "$dir/deb/root"
+
   built=$dir/build/lib/murmelo
   installed=$dir/prefix/lib/murmelo
-  for engine in "$built/libmurmelo_whisper.so" "$installed/libmurmelo_whisper.so"; do
+  packed=$dir/deb/root/usr/lib/murmelo
+  for engine in "$built/libmurmelo_whisper.so" "$installed/libmurmelo_whisper.so" "$packed/libmurmelo_whisper.so"; do
     [[ $(runpath "$engine") == '$ORIGIN' ]] || fail "$engine's run path is '$(runpath "$engine")', not \$ORIGIN"
   done
   for library in "${whisper_libraries[@]}"; do
-    for folder in "$built" "$installed"; do
+    for folder in "$built" "$installed" "$packed"; do
       if [[ $variant == shared && ! -f $folder/$library ]]; then fail "no $library in $folder"; fi
       if [[ $variant == static && -e $folder/$library ]]; then fail "$library in $folder, though whisper.cpp is static"; fi
     done
