@@ -78,9 +78,7 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_text->setObjectName(QStringLiteral("transcription"));
     m_text->setAccessibleName(t.onboarding.transcribedText());
     m_text->setReadOnly(true);
-    // Up to 100 high; a little less while the panel's notice line takes room.
-    m_text->setMinimumHeight(80);
-    m_text->setMaximumHeight(100);
+    m_text->setFixedHeight(middleHeight);
     QFont textFont = m_text->font();
     textFont.setPointSize(16);
     m_text->setFont(textFont);
@@ -124,8 +122,7 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_middle->addWidget(m_transcribingPage);
 
     m_meter = new AmplitudeVisualizer(middle);
-    m_meter->setMinimumHeight(80);
-    m_meter->setMaximumHeight(100);
+    m_meter->setFixedHeight(middleHeight);
     m_middle->addWidget(m_meter);
     column->addWidget(middle, 1);
 
@@ -172,6 +169,7 @@ RecordingForm::RecordingForm(platform::WindowControl *window, QWidget *parent)
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->hide();
     column->addWidget(m_notice);
 
@@ -223,6 +221,7 @@ void RecordingForm::redraw()
     m_timeLine->setText(state.isRecording()
                             ? formatDuration(state.elapsed()) + QLatin1Char('/') + formatDuration(state.maxDuration())
                             : QString());
+    placeTimeLine();
 
     if (state.transcription()) {
         if (m_text->toPlainText() != *state.transcription())
@@ -291,15 +290,25 @@ void RecordingForm::redrawModeMenu()
     m_modeMenu->setCurrentIndex(selected);
 }
 
+void RecordingForm::placeTimeLine()
+{
+    // The window's height holds the 100-high middle and the bar; a notice of a
+    // few lines finds its room where the empty time line stood.
+    m_timeLine->setVisible(!m_timeLine->text().isEmpty() || m_notice->isHidden());
+}
+
 void RecordingForm::showNotice(const QString &text, int durationMs, RecordingFormState::NoticeOutcome outcome)
 {
-    m_notice->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 4px; padding: 4px;")
+    m_notice->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 4px; padding: 3px; font-size: 11px;")
                                 .arg(noticeBackground(outcome)));
     m_notice->setText(text);
     m_notice->show();
+    placeTimeLine();
     const quint64 generation = ++m_noticeGeneration;
     QTimer::singleShot(durationMs, this, [this, generation] {
-        if (generation == m_noticeGeneration)
-            m_notice->hide();
+        if (generation != m_noticeGeneration)
+            return;
+        m_notice->hide();
+        placeTimeLine();
     });
 }

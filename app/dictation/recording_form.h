@@ -36,9 +36,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The text box and the level meter: 100 high whatever else is shown.
+    static constexpr int middleHeight = 100;
+
     void redraw();
     void redrawModeMenu();
     void showNotice(const QString &text, int durationMs, RecordingFormState::NoticeOutcome outcome);
+    void placeTimeLine();
 
     RecordingFormState *m_state;
     bool m_firstFrameDrawn = false;

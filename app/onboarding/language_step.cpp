@@ -8,6 +8,7 @@
 #include "app/ui/widgets/busy_ring.h"
 #include "platform/detached.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -77,6 +78,7 @@ void LanguageStep::rebuild()
         m_list = nullptr;
     } else {
         m_list = new QScrollArea(card);
+        m_list->installEventFilter(this);
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setWidgetResizable(true);
         auto *entries = new LanguageList(t.onboarding.chooseLanguage(), m_list);
@@ -100,14 +102,30 @@ void LanguageStep::rebuild()
     m_layout->addWidget(m_content);
 }
 
+bool LanguageStep::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list.data() && event->type() == QEvent::Show && m_scrollWhenShown)
+        QTimer::singleShot(0, this, &LanguageStep::scrollToSelected);
+    return OnboardingStep::eventFilter(watched, event);
+}
+
 void LanguageStep::scrollToSelected()
 {
     const std::optional<QString> &selected = m_state->selectedLanguage();
     if (!selected || !m_list)
         return;
-    QWidget *item = m_entryKeys.value(*selected);
-    if (!item || !item->isVisible())
+    // The language is often read before the step is on screen: until then
+    // the entries have no place to measure.
+    if (!m_list->isVisible()) {
+        m_scrollWhenShown = true;
         return;
+    }
+    m_scrollWhenShown = false;
+    QWidget *item = m_entryKeys.value(*selected);
+    if (!item)
+        return;
+    // The list may have just been rebuilt: lay it out before measuring.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Forward only, just far enough that the entry's lower edge meets the
     // lower edge of the visible area.
     QScrollBar *bar = m_list->verticalScrollBar();

@@ -25,6 +25,9 @@ public:
 
     void rebuild() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void scrollToSelected();
 
@@ -34,4 +37,6 @@ private:
     QWidget *m_content = nullptr;
     QPointer<QScrollArea> m_list;
     QHash<QString, QPointer<QWidget>> m_entryKeys;
+    // A scroll asked for before the list was on screen, done when it shows.
+    bool m_scrollWhenShown = false;
 };

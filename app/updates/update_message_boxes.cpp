@@ -1,5 +1,6 @@
 #include "app/updates/update_message_boxes.h"
 
+#include "app/i18n/current_translations.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 #include "platform/url_opener.h"
@@ -11,7 +12,7 @@ namespace {
 
 QMessageBox *messageBox(QMessageBox::Icon icon, const QString &text)
 {
-    auto *box = new QMessageBox(icon, QStringLiteral("Software Update"), text, QMessageBox::NoButton);
+    auto *box = new QMessageBox(icon, t.updateTitle(), text, QMessageBox::NoButton);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     return box;
@@ -22,11 +23,10 @@ QMessageBox *messageBox(QMessageBox::Icon icon, const QString &text)
 void UpdateMessageBoxes::showUpdateAvailable(const AppcastItem &item, const QString &currentVersion)
 {
     QMessageBox *box = messageBox(QMessageBox::Information,
-                                  QStringLiteral("A new version of Murmelo is available: %1 (you have %2).")
-                                      .arg(item.shortVersionString, currentVersion));
+                                  t.updateAvailable(item.shortVersionString, currentVersion));
     const QUrl page = item.releaseNotesUrl.isValid() ? item.releaseNotesUrl : item.downloadUrl;
     if (page.isValid()) {
-        QPushButton *download = box->addButton(QStringLiteral("Download…"), QMessageBox::AcceptRole);
+        QPushButton *download = box->addButton(t.updateDownload(), QMessageBox::AcceptRole);
         QObject::connect(download, &QPushButton::clicked, [page] {
             try {
                 platform::openUrl(page.toString());
@@ -35,21 +35,21 @@ void UpdateMessageBoxes::showUpdateAvailable(const AppcastItem &item, const QStr
             }
         });
     }
-    box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    box->addButton(t.updateLater(), QMessageBox::RejectRole);
     box->show();
 }
 
 void UpdateMessageBoxes::showUpToDate(const QString &currentVersion)
 {
     QMessageBox *box = messageBox(QMessageBox::Information,
-                                  QStringLiteral("You're up to date: Murmelo %1 is the newest version.").arg(currentVersion));
+                                  t.updateUpToDate(currentVersion));
     box->addButton(QMessageBox::Ok);
     box->show();
 }
 
 void UpdateMessageBoxes::showCheckFailed(const QString &reason)
 {
-    QMessageBox *box = messageBox(QMessageBox::Warning, QStringLiteral("Could not check for updates."));
+    QMessageBox *box = messageBox(QMessageBox::Warning, t.updateCheckFailed());
     box->setDetailedText(reason);
     box->addButton(QMessageBox::Ok);
     box->show();

@@ -95,30 +95,49 @@ QFrame *card(QWidget *parent, QVBoxLayout **layout)
 
 namespace {
 
-void placeNotice(QLabel *notice, const QWidget *page)
+void placeNotice(QLabel *notice, const QWidget *page, const QWidget *footer)
 {
     notice->setFixedWidth(qMax(qMin(page->width() - 32, 560), 200));
     notice->adjustSize();
-    notice->move((page->width() - notice->width()) / 2, page->height() - notice->height() - 16);
+    const int bottom = footer && footer->isVisible() ? footer->mapTo(page, QPoint(0, 0)).y() - 8
+                                                    : page->height() - 16;
+    notice->move((page->width() - notice->width()) / 2, bottom - notice->height());
 }
 
 // Keeps a notice at the foot of its page when the page changes size, as the
-// main window does when it turns from the settings to the login screen.
+// main window does when it turns from the settings to the login screen, and
+// above the footer wherever the page's layout moves it.
 class NoticePlacement final : public QObject
 {
 public:
-    explicit NoticePlacement(QLabel *notice) : QObject(notice), m_notice(notice) {}
+    NoticePlacement(QLabel *notice, QWidget *page, QWidget *footer)
+        : QObject(notice), m_notice(notice), m_page(page), m_footer(footer)
+    {
+        page->installEventFilter(this);
+        if (footer)
+            footer->installEventFilter(this);
+    }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize)
-            placeNotice(m_notice, static_cast<QWidget *>(watched));
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeNotice(m_notice, m_page, m_footer);
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
     QLabel *m_notice;
+    QWidget *m_page;
+    QPointer<QWidget> m_footer;
 };
 
 }
@@ -128,15 +147,18 @@ void showNotice(QWidget *page, const QString &text, bool failure, int millisecon
     showNotice(page, text, failure ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32"), milliseconds);
 }
 
-void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds)
+void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds,
+                QWidget *footer)
 {
     auto *notice = new QLabel(text, page);
     notice->setObjectName(QStringLiteral("pageNotice"));
     notice->setWordWrap(true);
     notice->setStyleSheet(
         QStringLiteral("background: %1; color: white; padding: 10px; border-radius: 6px;").arg(background));
-    placeNotice(notice, page);
-    page->installEventFilter(new NoticePlacement(notice));
+    // Laid out first, so the footer stands where the page shows it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    placeNotice(notice, page, footer);
+    new NoticePlacement(notice, page, footer);
     notice->show();
     notice->raise();
     QTimer::singleShot(milliseconds, notice, &QObject::deleteLater);

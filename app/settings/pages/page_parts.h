@@ -28,8 +28,11 @@ QFrame *card(QWidget *parent, QVBoxLayout **layout);
 // A short notice at the foot of `page`, gone after `milliseconds`; it stays at
 // the foot while `page` is resized.
 void showNotice(QWidget *page, const QString &text, bool failure, int milliseconds = 4000);
-// The same in a colour of the caller's, e.g. orange for a warning.
-void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds = 4000);
+// The same in a colour of the caller's, e.g. orange for a warning. With
+// `footer` (a row of buttons inside `page`) it stands above that row, never
+// over it.
+void showNotice(QWidget *page, const QString &text, const QString &background, int milliseconds = 4000,
+                QWidget *footer = nullptr);
 // Scrolls `scroll` so that `target` (inside it) starts at the top, as far as
 // the content allows, in `milliseconds` with an ease-in-out curve.
 QPropertyAnimation *scrollIntoView(QScrollArea *scroll, QWidget *target, int milliseconds);

@@ -6,6 +6,8 @@
 #include "app/settings/providers/model_fields.h"
 #include "app/transcription/providers/provider_predefined_models.h"
 #include "app/transcription/providers/provider_type.h"
+#include "app/ui/theme.h"
+#include "app/ui/widgets/busy_ring.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace provider_form {
@@ -161,11 +164,58 @@ QLabel *sectionHeading(QVBoxLayout *form, const QString &text)
     return heading;
 }
 
+namespace {
+
+const QString footerName = QStringLiteral("editorFooter");
+
+// The ring stands where the button draws its icon, which the button leaves
+// blank while testing.
+void placeRing(QPushButton *button, QWidget *ring)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int textWidth = button->fontMetrics().horizontalAdvance(option.text);
+    const int labelWidth = option.iconSize.width() + (option.text.isEmpty() ? 0 : 4 + textWidth);
+    ring->move(contents.x() + (contents.width() - labelWidth) / 2 + (option.iconSize.width() - ring->width()) / 2,
+               contents.y() + (contents.height() - ring->height()) / 2);
+}
+
+class RingPlacement final : public QObject
+{
+public:
+    RingPlacement(QPushButton *button, QWidget *ring) : QObject(ring), m_button(button), m_ring(ring)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            placeRing(m_button, m_ring);
+        return false;
+    }
+
+private:
+    QPushButton *m_button;
+    QWidget *m_ring;
+};
+
+}
+
 TestRow testRow(QVBoxLayout *form)
 {
     const FormRow row = buildFormRow(form, t.provider.testConnection());
     auto *button = new QPushButton;
     button->setObjectName(QStringLiteral("testConnectionButton"));
+    auto *ring = new BusyRing(button->iconSize().height(), 2, ThemeColors::purple, button);
+    ring->setObjectName(QStringLiteral("testingRing"));
+    ring->hide();
+    new RingPlacement(button, ring);
     auto *line = new QHBoxLayout;
     line->addWidget(button);
     line->addStretch();
@@ -175,18 +225,24 @@ TestRow testRow(QVBoxLayout *form)
     result->setTextFormat(Qt::PlainText);
     result->setWordWrap(true);
     row.field->addWidget(result);
-    return {button, result};
+    return {button, ring, result};
 }
 
 void showTest(const TestRow &row, const ConnectionTestState &test)
 {
-    const QStyle::StandardPixmap icon = test.isTesting() ? QStyle::SP_BrowserReload
-        : test.succeeded()                               ? QStyle::SP_DialogApplyButton
-                                                         : QStyle::SP_DriveNetIcon;
-    row.button->setIcon(QApplication::style()->standardIcon(icon));
+    if (test.isTesting()) {
+        QPixmap blank(row.button->iconSize());
+        blank.fill(Qt::transparent);
+        row.button->setIcon(QIcon(blank));
+    } else {
+        row.button->setIcon(QApplication::style()->standardIcon(test.succeeded() ? QStyle::SP_DialogApplyButton
+                                                                                 : QStyle::SP_DriveNetIcon));
+    }
     row.button->setText(test.isTesting() ? t.provider.testingConnection() : t.provider.testConnection());
     row.button->setStyleSheet(test.succeeded() && !test.isTesting() ? QStringLiteral("color: #2e7d32;") : QString());
     row.button->setEnabled(!test.isTesting());
+    placeRing(row.button, row.ring);
+    row.ring->setVisible(test.isTesting());
     if (test.hasTested() && test.succeeded()) {
         row.result->setText(t.provider.connectionSuccess());
         row.result->setStyleSheet(QStringLiteral("color: #2e7d32; font-size: 11px;"));
@@ -201,7 +257,10 @@ void showTest(const TestRow &row, const ConnectionTestState &test)
 
 QPushButton *buttonRow(QVBoxLayout *page, const QString &primaryText, QPushButton **cancel)
 {
-    auto *row = new QHBoxLayout;
+    auto *footer = new QWidget;
+    footer->setObjectName(footerName);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
     *cancel = new QPushButton(t.cancel());
     (*cancel)->setObjectName(QStringLiteral("cancelButton"));
@@ -213,7 +272,7 @@ QPushButton *buttonRow(QVBoxLayout *page, const QString &primaryText, QPushButto
     primary->setStyleSheet(QStringLiteral("QPushButton { background: #512da8; color: white; padding: 6px 14px; "
                                           "border-radius: 6px; } QPushButton:disabled { background: #b39ddb; }"));
     row->addWidget(primary);
-    page->addLayout(row);
+    page->addWidget(footer);
     return primary;
 }
 
@@ -234,7 +293,8 @@ QString typeLabel(int type)
 
 void notice(QWidget *page, const QString &text, bool warning)
 {
-    page_parts::showNotice(page, text, warning ? QStringLiteral("#ef6c00") : QStringLiteral("#2e7d32"), 2000);
+    page_parts::showNotice(page, text, warning ? QStringLiteral("#ef6c00") : QStringLiteral("#2e7d32"), 2000,
+                           page->findChild<QWidget *>(footerName));
 }
 
 }

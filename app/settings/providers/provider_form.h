@@ -62,12 +62,15 @@ QLabel *sectionHeading(QVBoxLayout *form, const QString &text);
 struct TestRow
 {
     QPushButton *button;
+    // The busy ring standing in the button's icon place while a test runs.
+    QWidget *ring;
     QLabel *result;
 };
 TestRow testRow(QVBoxLayout *form);
 void showTest(const TestRow &row, const ConnectionTestState &test);
 
-// Cancel and the primary button at the bottom right; answers the primary one.
+// Cancel and the primary button at the bottom right, in the row that notices
+// keep clear of; answers the primary one.
 QPushButton *buttonRow(QVBoxLayout *page, const QString &primaryText, QPushButton **cancel);
 
 // The type's label: "OpenAI", "Mistral", "DeepGram", "Custom (OpenAI-compatible)".

@@ -108,10 +108,23 @@ void DownloadProgressDialog::reject()
 void DownloadProgressDialog::redraw()
 {
     m_bar->setValue(int(std::lround(std::clamp(m_state->progress(), 0.0, 1.0) * 1000)));
+    // An error before any progress leaves nothing for the bar to show.
+    m_bar->setVisible(!m_state->hasError() || m_state->progress() > 0);
     m_status->setText(m_state->statusText());
     m_remaining->setText(m_state->remainingTimeText());
     m_remaining->setVisible(!m_state->remainingTimeText().isEmpty());
     m_hint->setVisible(m_state->showsConnectionHint());
     m_cancel->setVisible(m_state->buttons() == DownloadProgressDialogState::Buttons::cancel);
     m_close->setVisible(m_state->buttons() == DownloadProgressDialogState::Buttons::close);
+    fitContent();
+}
+
+void DownloadProgressDialog::fitContent()
+{
+    // A window does not grow by itself for wrapped lines that appear later:
+    // without this the error's lines are cut at the top and the bottom.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }

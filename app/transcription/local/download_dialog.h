@@ -37,6 +37,8 @@ protected:
 
 private:
     void redraw();
+    // Grows the dialog to hold every shown line whole.
+    void fitContent();
 
     DownloadProgressDialogState *m_state;
     QProgressBar *m_bar;

@@ -123,11 +123,15 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
         } catch (const platform::HttpException &error) {
             if (token.isCancelled() || error.kind() == platform::HttpException::Kind::Cancelled)
                 onCancelled();
+            else if (error.status() == 404)
+                onError(t.mode.modelFileMissing(), false);
+            else if (error.status())
+                // The server answered: the connection is not at fault.
+                onError(t.mode.downloadFailedWithStatus(error.status()), false);
+            else if (error.kind() == platform::HttpException::Kind::Timeout)
+                onError(t.mode.serverNoAnswer(), true);
             else
-                onError(error.status() ? t.mode.downloadFailedWithStatus(error.status())
-                        : error.message().isEmpty() ? QStringLiteral("Download failed")
-                                                    : error.message(),
-                        true);
+                onError(error.message().isEmpty() ? QStringLiteral("Download failed") : error.message(), true);
         } catch (...) {
             if (token.isCancelled())
                 onCancelled();

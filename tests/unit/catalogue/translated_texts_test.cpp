@@ -112,6 +112,8 @@ QVariantMap sampleArguments(const Translations &root)
             {QStringLiteral("defaultHotkey"), QStringLiteral("Fn+Control")},
             {QStringLiteral("error"), QStringLiteral("timeout")},
             {QStringLiteral("version"), QStringLiteral("1.2.1")},
+            {QStringLiteral("newVersion"), QStringLiteral("1.3.0")},
+            {QStringLiteral("currentVersion"), QStringLiteral("1.2.1")},
             {QStringLiteral("resetDate"), QStringLiteral("01.06.2025")},
             {QStringLiteral("modelName"), QStringLiteral("Whisper Base")},
             {QStringLiteral("size"), QStringLiteral("142 MB")},

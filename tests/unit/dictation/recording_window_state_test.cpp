@@ -7,6 +7,7 @@
 #include "app/dictation/recording_window_state.h"
 #include "app/host_channels/window_utils.h"
 #include "app/i18n/current_translations.h"
+#include "app/i18n/interface_language.h"
 #include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_page.h"
 #include "app/ui/widgets/app_title.h"
@@ -537,4 +538,43 @@ TEST_F(RecordingWindowTest, ALeftoverRecordingIsOfferedAtStartAndOlderOnesAreDel
     EXPECT_EQ(transcribed, QStringList{newest});
     EXPECT_FALSE(form()->hasError());
     EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty());
+}
+
+// The text box keeps its 100 high and its whole border while a notice of a few
+// lines is shown, in languages with long texts too; nothing overlaps it.
+TEST_F(RecordingWindowTest, TheTextBoxKeepsItsHeightAndBorderBesideANotice)
+{
+    runTask(prefs.store().setString(prefkeys::recordingWindowCloseBehavior.key(), QStringLiteral("alwaysOpen")));
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    screen->resize(WindowConfig::getRecordingSize());
+    screen->show();
+    pressAndLetTheHostShow();
+    pressAndLetTheHostShow();
+    ASSERT_TRUE(form() && form()->transcription());
+    for (const char *language : {"en", "de", "pl", "ru"}) {
+        runTask(locale::setLanguage(QString::fromLatin1(language)));
+        emit form()->notice(t.recording.localModelError(QStringLiteral(
+                                "Exception: Local model not downloaded. Please download the model first.")),
+                            RecordingFormState::noticeMs, RecordingFormState::NoticeOutcome::failure);
+        settle();
+
+        RecordingForm *panel = screen->form();
+        const auto placeOf = [panel](const QWidget *widget) {
+            return QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size());
+        };
+        auto *text = panel->findChild<QWidget *>(QStringLiteral("transcription"));
+        auto *notice = panel->findChild<QLabel *>(QStringLiteral("notice"));
+        auto *menu = panel->findChild<QWidget *>(QStringLiteral("modeMenu"));
+        ASSERT_TRUE(text && notice && menu);
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_EQ(text->height(), 100) << language;
+        EXPECT_TRUE(panel->rect().contains(placeOf(text))) << language;
+        EXPECT_TRUE(panel->rect().contains(placeOf(notice))) << language;
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << language;
+        EXPECT_FALSE(placeOf(text).intersects(placeOf(menu))) << language;
+        EXPECT_FALSE(placeOf(text).intersects(placeOf(notice))) << language;
+        EXPECT_FALSE(placeOf(menu).intersects(placeOf(notice))) << language;
+    }
+    runTask(locale::setLanguage(QStringLiteral("en")));
 }

@@ -133,29 +133,45 @@ TEST_F(LocalTranscriptionServiceTest, NoContentLengthMeansOnlyTheFinalProgress)
 
 TEST_F(LocalTranscriptionServiceTest, FailuresReportTheClientsMessageAndLeaveNoFile)
 {
-    server.on("GET", repository + "ggml-large-v3.bin", fakes::ScriptedResponse::text(404, "no such file"));
-    download("ultra");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Download failed with status 404");
-    EXPECT_EQ(transferFailures, QList<bool>{true});
-    EXPECT_EQ(cancelled, 0);
-    EXPECT_FALSE(QFileInfo::exists(path("ultra")));
-    EXPECT_FALSE(QFileInfo::exists(path("ultra") + ".part"));
+    // A server that answers refuses: the connection is not at fault. A missing
+    // file is told as such, not as a status number.
+    const struct
+    {
+        int status;
+        const char *english;
+        const char *german;
+    } refusals[] = {
+        {404, "The model file was not found on the server.", "Die Modelldatei wurde auf dem Server nicht gefunden."},
+        {503, "Download failed with status 503", "Download fehlgeschlagen mit Status 503"},
+    };
+    for (const auto &refusal : refusals) {
+        errors.clear();
+        transferFailures.clear();
+        server.on("GET", repository + "ggml-large-v3.bin", fakes::ScriptedResponse::text(refusal.status, "refused"));
+        download("ultra");
+        EXPECT_EQ(errors, QStringList{refusal.english});
+        EXPECT_EQ(transferFailures, QList<bool>{false}) << refusal.status;
+        EXPECT_EQ(cancelled, 0);
+        EXPECT_FALSE(QFileInfo::exists(path("ultra")));
+        EXPECT_FALSE(QFileInfo::exists(path("ultra") + ".part"));
 
-    // The refusing status is told in the interface language.
-    errors.clear();
-    runTask(locale::setLanguage(QStringLiteral("de")));
-    download("ultra");
-    runTask(locale::setLanguage(QStringLiteral("en")));
-    EXPECT_EQ(errors, QStringList{"Download fehlgeschlagen mit Status 404"});
+        // The refusal is told in the interface language.
+        errors.clear();
+        runTask(locale::setLanguage(QStringLiteral("de")));
+        download("ultra");
+        runTask(locale::setLanguage(QStringLiteral("en")));
+        EXPECT_EQ(errors, QStringList{QString::fromUtf8(refusal.german)});
+    }
 
     errors.clear();
+    transferFailures.clear();
     fakes::ScriptedResponse dropped;
     dropped.dropConnection = true;
     server.on("GET", repository + "ggml-large-v3-turbo.bin", dropped);
     download("pro");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_EQ(transferFailures, QList<bool>{true});
     EXPECT_FALSE(QFileInfo::exists(path("pro")));
 }
 

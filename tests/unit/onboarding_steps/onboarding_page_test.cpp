@@ -16,6 +16,8 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -235,5 +237,37 @@ TEST_F(OnboardingPageTest, TheLanguageListIsWalkedByKeyboardAndReadAsAList)
     third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(!step.state()->isChanging());
     EXPECT_EQ(step.state()->selectedLanguage(), shown[2].code);
+    runTask(step.state()->changeLanguage(QStringLiteral("en")));
+}
+
+// The selected language is brought into view at the list's lower edge, whether
+// it was read before the step came on screen or chosen on it.
+TEST_F(OnboardingPageTest, TheSelectedLanguageIsScrolledIntoView)
+{
+    runTask(prefs.store().setString(prefkeys::appLanguage.key(), QStringLiteral("uk")));
+    LanguageStep step([] {}, [] {});
+    QTRY_VERIFY(step.state()->selectedLanguage().has_value());
+    QTest::qWait(0);
+    step.resize(900, 400);
+    step.show();
+    const auto inView = [&step](const QString &code) {
+        QWidget *entry = step.entry(code);
+        QScrollArea *list = step.list();
+        if (!entry || !list || !entry->isVisible())
+            return false;
+        const QRect place(entry->mapTo(list->viewport(), QPoint(0, 0)), entry->size());
+        return list->viewport()->rect().contains(place);
+    };
+    const QString last = LanguageStepState::shownEntries().last().code;
+    const QString first = LanguageStepState::shownEntries().first().code;
+    ASSERT_EQ(last, "uk");
+    QTRY_VERIFY(inView(last));
+    EXPECT_FALSE(inView(first)) << "the list is too short for all fifteen: the test would prove nothing";
+
+    // Chosen again from the top of a list rebuilt in the new language.
+    step.list()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inView(last));
+    runTask(step.state()->changeLanguage(last));
+    QTRY_VERIFY(inView(last));
     runTask(step.state()->changeLanguage(QStringLiteral("en")));
 }

@@ -1,3 +1,4 @@
+#include "app/i18n/current_translations.h"
 #include "app/i18n/interface_language.h"
 #include "app/transcription/local/download_dialog.h"
 #include "app/transcription/local/download_dialog_state.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <functional>
@@ -164,27 +166,61 @@ TEST_F(DownloadDialogTest, PresentModelCompletesAtOnceAndClosesAfterASecond)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(DownloadDialogTest, AnErrorShowsTheHintAndOnlyCloseWhichAnswersFalse)
+// The red hint to check the connection only when the transfer itself failed:
+// a server that answers "not found" says the file is missing. Every line of
+// the dialog is shown whole, and no empty bar stands beside the error.
+TEST_F(DownloadDialogTest, AnErrorShowsItsHintWholeAndOnlyCloseWhichAnswersFalse)
 {
-    server.on("GET", repository + "ggml-small.bin", fakes::ScriptedResponse::text(404, "no such file"));
-    open("standard");
-    EXPECT_EQ(dialog->windowTitle(), "Downloading Standard");
-    waitFor([&] { return dialog->state().hasError(); });
-    EXPECT_EQ(dialog->state().statusText(), "Error: Download failed with status 404");
-    EXPECT_TRUE(dialog->state().showsConnectionHint());
-    EXPECT_EQ(visibleButton(dialog, "Cancel"), nullptr);
-    QLabel *hint = nullptr;
-    for (QLabel *label : dialog->findChildren<QLabel *>())
-        if (label->text() == "Please check your internet connection and try again.")
-            hint = label;
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(hint->isVisible());
+    fakes::ScriptedResponse dropped;
+    dropped.dropConnection = true;
+    const struct
+    {
+        const char *language;
+        fakes::ScriptedResponse response;
+        const char *status;
+        bool connectionHint;
+    } cases[] = {
+        {"en", fakes::ScriptedResponse::text(404, "no such file"), "Error: The model file was not found on the server.",
+         false},
+        {"de", dropped, nullptr, true},
+        {"ru", dropped, nullptr, true},
+    };
+    for (const auto &c : cases) {
+        runTask(locale::setLanguage(QString::fromLatin1(c.language)));
+        server.on("GET", repository + "ggml-small.bin", c.response);
+        result.reset();
+        open("standard");
+        EXPECT_EQ(dialog->windowTitle(), t.mode.downloadingTitle("Standard"));
+        waitFor([&] { return dialog->state().hasError(); });
+        if (c.status)
+            EXPECT_EQ(dialog->state().statusText(), c.status);
+        EXPECT_EQ(dialog->state().showsConnectionHint(), c.connectionHint) << c.language;
+        EXPECT_EQ(visibleButton(dialog, t.cancel()), nullptr);
+        QLabel *hint = nullptr;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->text() == t.mode.checkInternetConnection())
+                hint = label;
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->isVisible(), c.connectionHint) << c.language;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            EXPECT_TRUE(dialog->rect().contains(label->geometry())) << label->text().toStdString();
+        }
+        QProgressBar *bar = dialog->findChild<QProgressBar *>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->isVisible()) << c.language;
 
-    QPushButton *close = visibleButton(dialog, "Close");
-    ASSERT_NE(close, nullptr);
-    close->click();
-    waitFor([&] { return result.has_value(); });
-    EXPECT_FALSE(*result);
+        QPushButton *close = visibleButton(dialog, t.mode.close());
+        ASSERT_NE(close, nullptr);
+        close->click();
+        waitFor([&] { return result.has_value(); });
+        EXPECT_FALSE(*result);
+        delete dialog;
+    }
+    runTask(locale::setLanguage(QStringLiteral("en")));
 }
 
 TEST_F(DownloadDialogTest, CancelClosesWithFalseOnceTheDownloadReportsItAndLeavesNoFile)
