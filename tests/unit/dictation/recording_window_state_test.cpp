@@ -235,6 +235,14 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
             for (const fakes::RecordedRequest &request : server.requests())
                 EXPECT_FALSE(request.path.startsWith(QStringLiteral("/api/"))) << request.path.toStdString();
         }
+        // The periodic check's first refresh runs on after the start-up: it
+        // ends here, not in a later case or test.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock.advance(1s);
+                return !TokenRefreshService::isRefreshing();
+            },
+            10000));
         screen.reset();
         settle();
         TokenRefreshService::stopAutoRefresh();
