@@ -373,8 +373,11 @@ HttpClient::HttpClient(QNetworkAccessManager *manager)
 
 HttpClient::~HttpClient()
 {
+    // A client often ends inside its last reply's finished signal (the
+    // awaiting coroutine resumes there): the manager and that reply go from
+    // the event loop, not while the reply is still emitting.
     if (m_ownsManager)
-        delete m_manager;
+        m_manager->deleteLater();
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -404,8 +407,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpBodySink sin
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &timer, [exchange, failure] {
             exchange->timedOut = failure;
+            // Aborted from the event loop, never inside this slot: the abort
+            // resumes the request's coroutine, whose end frees this timer and
+            // the reply while the timer is still emitting.
             if (exchange->current)
-                exchange->current->abort();
+                QMetaObject::invokeMethod(exchange->current, &QNetworkReply::abort, Qt::QueuedConnection);
         });
     };
     QTimer timer;

@@ -3,7 +3,6 @@
 #include "platform/log.h"
 
 #include <QCursor>
-#include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -27,9 +26,16 @@ SystemTray::~SystemTray()
 
 QCoro::Task<> SystemTray::setIcon(QString path, bool isTemplate)
 {
-    QIcon icon(path);
-    icon.setIsMask(isTemplate);
-    m_icon->setIcon(icon);
+    const QString key = path + (isTemplate ? QStringLiteral("#template") : QString());
+    auto cached = m_icons.find(key);
+    if (cached == m_icons.end()) {
+        QIcon icon(path);
+        icon.setIsMask(isTemplate);
+        cached = m_icons.insert(key, icon);
+    }
+    // The same icon again changes nothing on the desktop's side.
+    if (m_icon->icon().cacheKey() != cached->cacheKey())
+        m_icon->setIcon(*cached);
     // Shown once it has an icon; without a tray yet, Qt shows it when one appears.
     if (!m_reportedNoTray && !QSystemTrayIcon::isSystemTrayAvailable()) {
         m_reportedNoTray = true;

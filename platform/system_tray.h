@@ -2,6 +2,8 @@
 
 #include "platform/tray.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 
 class QMenu;
@@ -27,6 +29,9 @@ public:
 private:
     void addItems(QMenu *menu, const QList<TrayMenuItem> &items);
 
+    // Each icon is rendered from its file once: a new QIcon per rebuild would
+    // be drawn again, and cached again, at every rebuild.
+    QHash<QString, QIcon> m_icons;
     QSystemTrayIcon *m_icon;
     QPointer<QMenu> m_menuWidget;
     bool m_reportedNoTray = false;

@@ -270,6 +270,11 @@ bool TokenRefreshService::isAutoRefreshRunning()
     return state().timerRunning;
 }
 
+bool TokenRefreshService::isRefreshing()
+{
+    return state().refreshing;
+}
+
 QCoro::Task<> TokenRefreshService::runTimer(quint64 generation)
 {
     for (;;) {

@@ -19,6 +19,8 @@ public:
     static void startAutoRefresh();
     static void stopAutoRefresh();
     static bool isAutoRefreshRunning();
+    // An access-token refresh or a rotation is under way.
+    static bool isRefreshing();
 
     // Concurrent callers share one refresh and its outcome.
     static QCoro::Task<> refreshAccessToken();

@@ -26,9 +26,11 @@
 #include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/exception.h"
+#include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/method_channel.h"
 #include "platform/preferences.h"
+#include "platform/signal_awaiter.h"
 #include "platform/window_control.h"
 
 #include <QGuiApplication>
@@ -71,6 +73,18 @@ QCoro::Task<> guardedStep(QCoro::Task<> task, const char *what)
 bool isKeychainFailure(std::exception_ptr error, const QString &text)
 {
     return TokenRefreshService::isKeychainLockedError(error) || mentionsAny(text, {"-25308", "-25293", "-25300"});
+}
+
+// The back-end could not be reached or failed itself (5xx): nothing was refused.
+bool isOutage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::HttpException &) {
+        return true;
+    } catch (...) {
+    }
+    return TokenRefreshService::isServerFailure(error);
 }
 
 }
@@ -178,32 +192,31 @@ QCoro::Task<> RecordingWindowState::initializeAsync()
     }
     if (!self)
         co_return;
-    co_await checkLoginStatus();
+    // Installed before the sign-in check starts: a refresh it leaves running
+    // may find the sign-in refused at any time.
+    TokenRefreshService::onLoginRequired = []() -> QCoro::Task<> {
+        if (RecordingWindowState *controller = instance())
+            co_await controller->handleLoginRequired();
+    };
+    // The keyring (an unlock prompt may hold it) and the back-end (a refresh
+    // may wait for minutes) are never waited for here: the tray and the
+    // hotkey come first, and the check finishes beside them.
+    startDetached(checkLoginStatus(), QStringLiteral("Sign-in check"));
     {
         auto guarded = guardedStep(AppState::loadModelUnloadTimeout(), "model unload timeout");
         co_await guarded;
     }
     if (!self)
         co_return;
-    TokenRefreshService::onLoginRequired = []() -> QCoro::Task<> {
-        if (RecordingWindowState *controller = instance())
-            co_await controller->handleLoginRequired();
-    };
-    if (AppState::isLoggedIn) {
-        startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
-        TokenRefreshService::startAutoRefresh();
-        // Beside the tray and the hotkey, never before them: a slow back-end
-        // must not keep the user from dictating.
-        startDetached(refreshAccountFigures(), QStringLiteral("Credits refresh"));
-    }
     {
         auto guarded = guardedStep(ActiveModeManager::ensureActiveMode(), "active mode");
         co_await guarded;
     }
     if (!self)
         co_return;
+    m_trayBuilt = true;
     {
-        auto guarded = guardedStep(tray_menu::initTrayManager(AppState::isLoggedIn), "tray");
+        auto guarded = guardedStep(tray_menu::initTrayManager(), "tray");
         co_await guarded;
     }
     if (!self)
@@ -222,19 +235,7 @@ QCoro::Task<RecordingWindowState::LoginCheck> RecordingWindowState::readLoginSta
         const bool validRefresh = co_await refreshCheck;
         if (validAccess)
             co_return LoginCheck::signedIn;
-        if (!validRefresh)
-            co_return LoginCheck::signedOut;
-        try {
-            auto refresh = TokenRefreshService::refreshAccessToken();
-            co_await refresh;
-            co_return LoginCheck::signedIn;
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            const QString text = currentExceptionText(error).toLower();
-            if (mentionsAny(text, {"network", "connection", "timeout", "resolve", "socket"}))
-                co_return LoginCheck::signedIn;
-            co_return isKeychainFailure(error, text) ? LoginCheck::signedIn : LoginCheck::signedOut;
-        }
+        co_return validRefresh ? LoginCheck::refreshNeeded : LoginCheck::signedOut;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // The tokens may well be there: a sign-in page would ask for one the user has.
@@ -242,6 +243,25 @@ QCoro::Task<RecordingWindowState::LoginCheck> RecordingWindowState::readLoginSta
             co_return LoginCheck::keyringUnavailable;
     }
     co_return LoginCheck::signedOut;
+}
+
+QCoro::Task<bool> RecordingWindowState::refreshKeepsSignIn()
+{
+    try {
+        auto refresh = TokenRefreshService::refreshAccessToken();
+        co_await refresh;
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const QString text = currentExceptionText(error).toLower();
+        if (mentionsAny(text, {"network", "connection", "timeout", "resolve", "socket"}))
+            co_return true;
+        // An unreachable or failing back-end is an outage, not a refusal: the
+        // tokens stay, and the next dictation or check tries again.
+        if (isOutage(error))
+            co_return true;
+        co_return isKeychainFailure(error, text);
+    }
 }
 
 QCoro::Task<> RecordingWindowState::refreshAccountFigures()
@@ -258,7 +278,7 @@ QCoro::Task<> RecordingWindowState::checkLoginStatus()
     const LoginCheck check = co_await reading;
     if (!self)
         co_return;
-    const bool loggedIn = check == LoginCheck::signedIn;
+    const bool loggedIn = check == LoginCheck::signedIn || check == LoginCheck::refreshNeeded;
     m_isCheckingLogin = false;
     m_keyringUnavailable = check == LoginCheck::keyringUnavailable;
     setLoggedIn(loggedIn);
@@ -266,10 +286,43 @@ QCoro::Task<> RecordingWindowState::checkLoginStatus()
     // The host leaves the window hidden until its screen knows what it shows.
     if (!loggedIn && m_window && !m_window->isVisible())
         m_window->show();
-    if (loggedIn)
-        setCrashReportUser();
+    // A tray built before the outcome shows the wrong sign-in item.
+    if (m_trayBuilt)
+        startDetached(tray_menu::initTrayManager(), QStringLiteral("Tray rebuild after the sign-in check"));
     if (m_keyringUnavailable)
         startDetached(waitForKeyring(), QStringLiteral("Waiting for the keyring"));
+    if (loggedIn) {
+        auto signedIn = continueSignedIn(check == LoginCheck::refreshNeeded);
+        co_await signedIn;
+    }
+    if (self)
+        m_loginCheckFinished = true;
+}
+
+QCoro::Task<> RecordingWindowState::continueSignedIn(bool refreshFirst)
+{
+    QPointer self(this);
+    setCrashReportUser();
+    startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
+    if (refreshFirst) {
+        // Meanwhile a press records; its transcription waits for this refresh.
+        auto refresh = refreshKeepsSignIn();
+        const bool keep = co_await refresh;
+        if (!self)
+            co_return;
+        if (!keep) {
+            // A refusal has already signed the user out through the refresh service.
+            if (AppState::isLoggedIn)
+                co_await handleLoginRequired();
+            co_return;
+        }
+    }
+    if (!AppState::isLoggedIn)
+        co_return;
+    TokenRefreshService::startAutoRefresh();
+    // Beside the tray and the hotkey, never before them: a slow back-end
+    // must not keep the user from dictating.
+    startDetached(refreshAccountFigures(), QStringLiteral("Credits refresh"));
 }
 
 QCoro::Task<> RecordingWindowState::waitForKeyring()
@@ -294,11 +347,9 @@ QCoro::Task<> RecordingWindowState::waitForKeyring()
         }
         setLoggedIn(true);
         hideIfRecordingRole();
-        setCrashReportUser();
-        TokenRefreshService::startAutoRefresh();
         startDetached(tray_menu::initTrayManager(true), QStringLiteral("Tray rebuild after the keyring opened"));
-        startDetached(refreshAccountFigures(), QStringLiteral("Credits refresh"));
-        startDetached(offerLeftoverRecording(), QStringLiteral("Offering a leftover recording"));
+        auto signedIn = continueSignedIn(check == LoginCheck::refreshNeeded);
+        co_await signedIn;
         co_return;
     }
 }
@@ -389,6 +440,15 @@ void RecordingWindowState::onLongPress()
 
 QCoro::Task<> RecordingWindowState::toggleFromHotkey(bool shortPress)
 {
+    QPointer self(this);
+    // The hotkey runs before the keyring has told whether the user is signed
+    // in; a press meanwhile waits for that answer.
+    while (m_isCheckingLogin) {
+        auto outcome = platform::nextSignal(this, &RecordingWindowState::changed);
+        co_await outcome;
+        if (!self)
+            co_return;
+    }
     if (!AppState::isLoggedIn)
         co_await showLoginWindow();
     else if (shortPress)

@@ -56,7 +56,10 @@ public:
     // How long the keyring is left alone before it is read again.
     static constexpr std::chrono::seconds keyringRetryInterval{15};
 
+    // True until the keyring has told whether the user is signed in.
     bool isCheckingLogin() const { return m_isCheckingLogin; }
+    // The start-up sign-in check has ended, its token refresh included.
+    bool isLoginCheckFinished() const { return m_loginCheckFinished; }
     // The keyring could not be read at start (locked, no Secret Service): the
     // window says so instead of asking for a sign-in, until it can be read.
     bool isKeyringUnavailable() const { return m_keyringUnavailable; }
@@ -116,10 +119,18 @@ signals:
     void failureShown(const QString &text);
 
 private:
-    enum class LoginCheck { signedIn, signedOut, keyringUnavailable };
+    // What the stored tokens say; `refreshNeeded`: signed in with an expired
+    // access token and a valid refresh token.
+    enum class LoginCheck { signedIn, refreshNeeded, signedOut, keyringUnavailable };
 
     QCoro::Task<LoginCheck> readLoginState();
     QCoro::Task<> checkLoginStatus();
+    // Refreshes the access token; false when its failure ends the sign-in.
+    static QCoro::Task<bool> refreshKeepsSignIn();
+    // What a sign-in from the stored tokens starts: the leftover offer, the
+    // periodic token check and the account figures, after the refresh when
+    // the access token has expired.
+    QCoro::Task<> continueSignedIn(bool refreshFirst);
     // The credits and the maximum recording time, as the back-end reports them.
     static QCoro::Task<> refreshAccountFigures();
     QCoro::Task<> waitForKeyring();
@@ -148,6 +159,9 @@ private:
     QPointer<RecordingFormState> m_form;
 
     bool m_isCheckingLogin = true;
+    bool m_loginCheckFinished = false;
+    // The start-up has built the tray (with whatever sign-in state it found).
+    bool m_trayBuilt = false;
     bool m_keyringUnavailable = false;
     bool m_isSettingsOpen = false;
     bool m_noTrayNotice = false;

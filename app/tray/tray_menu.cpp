@@ -202,9 +202,10 @@ platform::Tray &tray()
     if (!tray) {
         tray = platform::makeSystemTray();
         // The tray's menu is a widget: it must go while the application still
-        // exists, not with this file's statics after it.
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, tray.get(), [] { shared().tray.reset(); });
+        // exists, not with this file's statics after it. The application's
+        // destructor runs its post routines first, also when no event loop
+        // ended (a program that never ran one, or left it by other means).
+        qAddPostRoutine([] { shared().tray.reset(); });
     }
     return *tray;
 }

@@ -192,3 +192,29 @@ TEST_F(CloudDictationTest, AStormOf503sOffersRetryKeepsTheRecordingAndTheRetrySu
     expectPastedAndRecordingDeleted(field, murmelo);
     EXPECT_EQ(requestsTo(transcribePath).size(), 5);
 }
+
+// The access token expired overnight and the back-end answers the refresh
+// with 503 at start: an outage, not a sign-out. The user stays signed in, the
+// dictation says that the service is unavailable and offers Retry, and once
+// the back-end answers again the retry goes through without a new sign-in.
+TEST_F(CloudDictationTest, AnOutageOfTheBackEndAtStartIsNoSignOut)
+{
+    AuthTokenManager::TokenUpdate expired;
+    expired.accessTokenExpiresAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    runTask(AuthTokenManager::setTokens(expired));
+    services.on("POST", refreshPath, fakes::ScriptedResponse::json(503, R"({"detail":"maintenance"})"));
+    services.onRequest("POST", transcribePath, [](const fakes::RecordedRequest &request) {
+        if (request.header("Authorization") == "Bearer e2e-fresh")
+            return fakes::ScriptedResponse::json(200, R"({"text":"hello from the road"})");
+        return fakes::ScriptedResponse::json(401, R"({"detail":"expired"})");
+    });
+    dictate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(retryOrange); }, 60000))
+        << "no Retry button\n" << murmelo.output().toStdString();
+    EXPECT_TRUE(murmelo.visibleWindowsSized(QSize(600, 400)).isEmpty()) << "the login page is shown";
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+
+    services.on("POST", refreshPath, fakes::ScriptedResponse::json(200, R"({"access_token":"e2e-fresh","expires_in":3600})"));
+    ASSERT_TRUE(murmelo.clickWhatShows(retryOrange));
+    expectPastedAndRecordingDeleted(field, murmelo);
+}

@@ -1,8 +1,12 @@
 // The real program under the test services with a desktop panel's tray on the
 // session bus: the user works it through the tray menu, as the panel shows it.
+#include "app/account/auth_token_manager.h"
+#include "fakes/fake_http_server.h"
+#include "support/coro.h"
 #include "support/murmelo_process.h"
 #include "support/status_notifier_host.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -61,6 +65,36 @@ TEST_F(TrayEndToEnd, CloseTheAppEndsTheProgramWithExitCodeZero)
     ASSERT_TRUE(murmelo.waitForExit()) << output();
     EXPECT_EQ(murmelo.exitStatus(), QProcess::NormalExit) << output();
     EXPECT_EQ(murmelo.exitCode(), 0) << output();
+}
+
+// The morning after a night offline: the access token expired overnight and
+// the back-end takes the refresh but never answers. The hotkey is there before
+// the refresh has even run into its time limit, a press records, and "Close
+// the App" ends the program cleanly with the request and its timers pending.
+TEST_F(TrayEndToEnd, ASilentBackEndAtStartHoldsNoHotkeyAndAQuitMeanwhileIsClean)
+{
+    fakes::FakeHttpServer backEnd;
+    const QString refreshPath = QStringLiteral("/api/v1/auth/user/access_token_refresh/");
+    fakes::ScriptedResponse silent = fakes::ScriptedResponse::json(200, R"({"access_token":"late"})");
+    silent.delay = std::chrono::hours(1);
+    backEnd.on("POST", refreshPath, silent);
+    AuthTokenManager::TokenUpdate expired;
+    expired.accessTokenExpiresAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    runTask(AuthTokenManager::setTokens(expired));
+
+    e2e::MurmeloProcess offline(e2e::MurmeloProcess::programWithServiceAddresses(),
+                                e2e::MurmeloProcess::serviceAddresses(backEnd.baseUrl(), backEnd.baseUrl()));
+    ASSERT_TRUE(offline.start()) << offline.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("POST", refreshPath).isEmpty(); }, 10000))
+        << offline.output().toStdString();
+    // The hotkey came before any answer to the refresh, or its time limit.
+    EXPECT_FALSE(offline.output().contains(QStringLiteral("Attempt 1 failed"))) << offline.output().toStdString();
+    ASSERT_TRUE(offline.startRecordingWithHotkey()) << offline.output().toStdString();
+
+    ASSERT_TRUE(panel.click(offline.processId(), QStringLiteral("Close the App"))) << offline.output().toStdString();
+    ASSERT_TRUE(offline.waitForExit()) << offline.output().toStdString();
+    EXPECT_EQ(offline.exitStatus(), QProcess::NormalExit) << offline.output().toStdString();
+    EXPECT_EQ(offline.exitCode(), 0) << offline.output().toStdString();
 }
 
 // Escape is taken from other programs only while the recording window needs

@@ -9,6 +9,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/i18n/interface_language.h"
 #include "app/settings/settings_frame_state.h"
+#include "app/support/completer.h"
 #include "app/settings/settings_page.h"
 #include "app/ui/widgets/app_title.h"
 #include "app/ui/window_config.h"
@@ -40,6 +41,44 @@ public:
 
     QList<Question> asked;
     bool answer = true;
+};
+
+// A keyring whose reads wait until `open` is called, as while its unlock
+// prompt is shown.
+class HeldSecretStore final : public platform::SecretStore
+{
+public:
+    explicit HeldSecretStore(QMap<QString, QString> items)
+    {
+        for (auto it = items.cbegin(); it != items.cend(); ++it)
+            runTask(m_store.write(it.key(), it.value()));
+    }
+
+    void open() { m_opened->complete(); }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const std::shared_ptr<Completer> opened = m_opened;
+        auto opening = opened->settled();
+        co_await opening;
+        auto reading = m_store.read(key);
+        co_return co_await reading;
+    }
+    QCoro::Task<> write(QString key, QString value) override { return m_store.write(key, value); }
+    QCoro::Task<> remove(QString key) override { return m_store.remove(key); }
+    QCoro::Task<QMap<QString, QString>> readAll() override
+    {
+        const std::shared_ptr<Completer> opened = m_opened;
+        auto opening = opened->settled();
+        co_await opening;
+        auto reading = m_store.readAll();
+        co_return co_await reading;
+    }
+    QCoro::Task<> removeAll() override { return m_store.removeAll(); }
+
+private:
+    platform::MemorySecretStore m_store;
+    std::shared_ptr<Completer> m_opened = std::make_shared<Completer>();
 };
 
 class RecordingWindowTest : public DictationTest
@@ -106,10 +145,20 @@ protected:
             [&] {
                 if (tick.count())
                     clock.advance(tick);
-                return !controller().isCheckingLogin() && MacOSHotkeyListener::instance().isListening();
+                return controller().isLoginCheckFinished() && MacOSHotkeyListener::instance().isListening();
             },
             10000));
         settle();
+    }
+
+    // Starts the screen and returns once the tray and the hotkey are there,
+    // whatever the sign-in check is still waiting for.
+    bool startScreenUntilTheHotkeyListens()
+    {
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        questions = dialogs.get();
+        screen = std::make_unique<RecordingWindow>(&window, std::move(dialogs));
+        return QTest::qWaitFor([] { return MacOSHotkeyListener::instance().isListening(); }, 5000);
     }
 
     RecordingWindowState &controller() { return screen->state(); }
@@ -187,6 +236,14 @@ TEST_F(RecordingWindowTest, StartUpSignInCheckDecidesTheState)
             for (const fakes::RecordedRequest &request : server.requests())
                 EXPECT_FALSE(request.path.startsWith(QStringLiteral("/api/"))) << request.path.toStdString();
         }
+        // The periodic check's first refresh runs on after the start-up: it
+        // ends here, not in a later case or test.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock.advance(1s);
+                return !TokenRefreshService::isRefreshing();
+            },
+            10000));
         screen.reset();
         settle();
         TokenRefreshService::stopAutoRefresh();
@@ -208,6 +265,100 @@ TEST_F(RecordingWindowTest, ASilentBackEndHoldsNeitherTheTrayNorTheHotkey)
     EXPECT_GT(tray->menusSet, 0);
     ASSERT_TRUE(MacOSHotkeyListener::instance().isListening());
     pressAndLetTheHostShow();
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
+}
+
+// The morning after a night offline: the access token has expired and the
+// back-end takes the refresh but does not answer. The tray and the hotkey are
+// there at once, a press records, and the refresh's failure keeps the sign-in.
+TEST_F(RecordingWindowTest, ASilentBackEndAtStartHoldsNeitherTheTrayNorTheHotkeyNorTheSignIn)
+{
+    const QString refreshPath = QStringLiteral("/api/v1/auth/user/access_token_refresh/");
+    fakes::ScriptedResponse silent = fakes::ScriptedResponse::json(200, R"({"access_token":"late"})");
+    silent.delay = 1h;
+    server.on("POST", refreshPath, silent);
+    ApiService::setRequestTimeout(1s);
+    storeTokens(-10, 86400 * 30);
+    window.hide();
+    ASSERT_TRUE(startScreenUntilTheHotkeyListens());
+    EXPECT_GT(tray->menusSet, 0);
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_FALSE(controller().isLoginCheckFinished()) << "the refresh is still waiting for its answer";
+    pressAndLetTheHostShow();
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
+
+    // Three attempts run into the time limit, 4 s and 8 s apart; then the
+    // periodic check starts and tries once more at once.
+    const auto refreshesEnded = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                clock.advance(500ms);
+                return controller().isLoginCheckFinished() && !TokenRefreshService::isRefreshing();
+            },
+            30000);
+    };
+    EXPECT_TRUE(refreshesEnded());
+    ApiService::setRequestTimeout(15s);
+    EXPECT_GE(server.requests("POST", refreshPath).size(), 3);
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_TRUE(TokenRefreshService::isAutoRefreshRunning());
+    EXPECT_EQ(runTask(AuthTokenManager::getRefreshToken()), QStringLiteral("refresh-1"));
+}
+
+// A back-end that answers 503 at start is an outage, not a sign-out: the user
+// stays signed in, the window waits hidden for the hotkey, and once the
+// back-end answers again the token is refreshed without a new sign-in.
+TEST_F(RecordingWindowTest, AnOutageAtStartKeepsTheSignInUntilTheBackEndIsBack)
+{
+    const QString refreshPath = QStringLiteral("/api/v1/auth/user/access_token_refresh/");
+    storeTokens(-10, 86400 * 30);
+    answerRefresh(503);
+    window.hide();
+    // The back-end client repeats a 503 after waits on the clock.
+    startScreen(1s);
+    EXPECT_GE(server.requests("POST", refreshPath).size(), 4);
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(TokenRefreshService::isAutoRefreshRunning());
+    EXPECT_FALSE(runTask(AuthTokenManager::hasValidAccessToken()));
+
+    server.on("POST", refreshPath,
+              fakes::ScriptedResponse::json(200, R"({"access_token":"access-2","expires_in":3600})"));
+    advance(std::chrono::seconds(TokenRefreshService::checkIntervalSeconds) + 5s, 1s);
+    EXPECT_FALSE(TokenRefreshService::isRefreshing());
+    EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), QStringLiteral("access-2"));
+    EXPECT_TRUE(runTask(AuthTokenManager::hasValidAccessToken()));
+    EXPECT_TRUE(AppState::isLoggedIn);
+}
+
+// An unlock prompt of the keyring holds its read at start: the tray and the
+// hotkey are there meanwhile, and a press waits for the answer, then records.
+TEST_F(RecordingWindowTest, AKeyringThatHoldsItsReadHoldsNeitherTheTrayNorTheHotkey)
+{
+    storeTokens(3600, 86400 * 30);
+    auto held = std::make_unique<HeldSecretStore>(keyring->items());
+    HeldSecretStore *store = held.get();
+    platform::SecretStore::setInstance(std::move(held));
+    keyring = nullptr;
+    AuthTokenManager::forgetMemoryCopy();
+    window.hide();
+    ASSERT_TRUE(startScreenUntilTheHotkeyListens());
+    EXPECT_GT(tray->menusSet, 0);
+    EXPECT_TRUE(controller().isCheckingLogin());
+
+    host.press(QStringLiteral("onShortPress"));
+    settle();
+    EXPECT_TRUE(capture.starts.isEmpty()) << "the press waits for the keyring";
+    EXPECT_FALSE(window.isVisible());
+
+    store->open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().isLoginCheckFinished(); }, 5000));
+    settle();
+    EXPECT_TRUE(AppState::isLoggedIn);
+    EXPECT_EQ(tray->itemByKey(QStringLiteral("log_in_out"))->label, t.logout());
     ASSERT_TRUE(form());
     EXPECT_TRUE(form()->isRecording());
 }

@@ -1,9 +1,13 @@
+#include "app/tray/tray_menu.h"
 #include "platform/system_tray.h"
 #include "support/coro.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using platform::TrayMenuItem;
@@ -75,4 +79,66 @@ TEST(SystemTray, MenuItemsBecomeActionsThatReportTheirIds)
     EXPECT_EQ(tray.findMenuItem(clicks[0][0].toLongLong())->label, "USB Headset");
     EXPECT_EQ(clicks[1][0].toLongLong(), items[0].id);
     EXPECT_FALSE(tray.findMenuItem(9999));
+}
+
+// The tray is rebuilt after every dictation: each icon is drawn from its file
+// once, and setting the icon it already shows hands the desktop nothing new.
+TEST(SystemTray, EachIconIsRenderedOnceAcrossRebuilds)
+{
+    platform::SystemTray tray;
+    auto *icon = tray.findChild<QSystemTrayIcon *>();
+    ASSERT_NE(icon, nullptr);
+    runTask(tray.setIcon(":/assets/icon.svg", true));
+    const qint64 plain = icon->icon().cacheKey();
+    EXPECT_TRUE(icon->icon().isMask());
+    runTask(tray.setIcon(":/assets/icon_model_loaded.svg", false));
+    const qint64 loaded = icon->icon().cacheKey();
+    EXPECT_NE(loaded, plain);
+    EXPECT_FALSE(icon->icon().isMask());
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        runTask(tray.setIcon(":/assets/icon.svg", true));
+        EXPECT_EQ(icon->icon().cacheKey(), plain);
+        runTask(tray.setIcon(":/assets/icon_model_loaded.svg", false));
+        EXPECT_EQ(icon->icon().cacheKey(), loaded);
+    }
+}
+
+namespace {
+
+const char *const trayLeftBehind = "MURMELO_TEST_TRAY_LEFT_BEHIND";
+
+}
+
+// A program that ends without leaving an event loop (a benchmark, say) still
+// releases the desktop's tray, its menu a widget, while the application
+// exists. Run in a child process of this program, which makes the tray and
+// leaves it for the application's end.
+TEST(SystemTray, TheSharedTrayIsReleasedBeforeTheApplicationGoesHoweverItEnds)
+{
+    if (qEnvironmentVariableIsSet(trayLeftBehind)) {
+        platform::Tray &tray = tray_menu::tray();
+        QObject::connect(&tray, &QObject::destroyed, [] {
+            std::printf(QCoreApplication::instance() ? "tray released before the application\n"
+                                                     : "tray released after the application\n");
+            std::fflush(stdout);
+        });
+        runTask(tray.setIcon(":/assets/icon.svg", true));
+        platform::TrayMenuItem exit;
+        exit.id = tray.nextItemId();
+        exit.label = QStringLiteral("Close the App");
+        runTask(tray.setContextMenu({exit}));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(trayLeftBehind), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SystemTray.TheSharedTrayIsReleasedBeforeTheApplicationGoesHoweverItEnds")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("tray released before the application")) << output.toStdString();
 }
