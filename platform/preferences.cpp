@@ -12,7 +12,9 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -87,9 +89,11 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
     // flush that fails as it commits (a full disk): it would rename a cut file
     // over the whole one. Flushed here, a failure keeps the old file.
     auto *file = qobject_cast<QFileDevice *>(&device);
+    errno = 0;
     if (device.write(bytes) == bytes.size() && (!file || file->flush()))
         return true;
-    lastWriteError() = device.errorString();
+    // The save file knows that it failed but not why; the system does.
+    lastWriteError() = errno ? QString::fromLocal8Bit(std::strerror(errno)) : device.errorString();
     return false;
 }
 
