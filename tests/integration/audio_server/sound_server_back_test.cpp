@@ -18,8 +18,8 @@
 
 namespace {
 
-// A PulseAudio daemon of this test, with a null sink whose monitor gives
-// samples, listening on one socket that outlives its restarts.
+// A PulseAudio daemon of this test with a microphone that records a null
+// sink, as the test services have, listening on one socket across restarts.
 class PrivateSoundServer
 {
 public:
@@ -36,8 +36,16 @@ public:
              QStringLiteral("-n"), QStringLiteral("--disallow-exit"),
              QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket()),
              QStringLiteral("--load=module-null-sink sink_name=private_sink"),
+             QStringLiteral("--load=module-virtual-source source_name=private_mic master=private_sink.monitor"),
              QStringLiteral("--log-target=file:%1/pulse.log").arg(m_folder)});
         if (status != 0 || !QTest::qWaitFor([this] { return QFileInfo::exists(socket()); }, 10000))
+            return false;
+        QProcess pactl;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket());
+        pactl.setProcessEnvironment(environment);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("private_mic")});
+        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
             return false;
         QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
         if (!pidFile.open(QIODevice::ReadOnly))
@@ -74,7 +82,12 @@ TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
 
     QtAudioCapture capture;
     const auto records = [&](const QString &name) {
-        capture.start(AudioCapture::defaultDevice, dir.filePath(name));
+        try {
+            capture.start(AudioCapture::defaultDevice, dir.filePath(name));
+        } catch (const InputDeviceException &failure) {
+            ADD_FAILURE() << failure.text().toStdString();
+            return false;
+        }
         const bool samples = QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 10000);
         capture.stop();
         return samples;
