@@ -4,6 +4,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/onboarding/onboarding_page.h"
 #include "app/onboarding/onboarding_page_state.h"
+#include "app/onboarding/onboarding_step.h"
 #include "app/startup/preferences_notice.h"
 #include "platform/preferences.h"
 #include "started_as_host.h"

@@ -59,7 +59,8 @@ public:
         if (m_pid <= 0)
             return;
         ::kill(m_pid, SIGTERM);
-        QTest::qWaitFor([this] { return ::kill(m_pid, 0) != 0 && !QFileInfo::exists(socket()); }, 10000);
+        static_cast<void>(
+            QTest::qWaitFor([this] { return ::kill(m_pid, 0) != 0 && !QFileInfo::exists(socket()); }, 10000));
         m_pid = 0;
     }
 
@@ -97,8 +98,8 @@ TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
     testsupport::LogCapture log;
     server.stop();
     // Qt's own engine tries once to reach the server again, and finds none.
-    QTest::qWaitFor([&] { return log.lines.join('\n').contains(QLatin1String("pa_context_connect() failed")); },
-                    10000);
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return log.lines.join('\n').contains(QLatin1String("pa_context_connect() failed")); }, 10000));
     EXPECT_THROW(capture.start(AudioCapture::defaultDevice, dir.filePath(QStringLiteral("down.wav"))),
                  InputDeviceException);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("down.wav"))));
