@@ -9,9 +9,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -52,6 +55,14 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
+// Why the last write of the file failed, as the file said it; empty when it
+// did not fail there (a failure before the file is opened leaves it empty).
+QString &lastWriteError()
+{
+    static QString error;
+    return error;
+}
+
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
 {
     QJsonObject object;
@@ -74,13 +85,16 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
         }
     }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (device.write(bytes) != bytes.size())
-        return false;
     // QSettings writes into a temporary file and renames it, but does not see a
     // flush that fails as it commits (a full disk): it would rename a cut file
     // over the whole one. Flushed here, a failure keeps the old file.
     auto *file = qobject_cast<QFileDevice *>(&device);
-    return !file || file->flush();
+    errno = 0;
+    if (device.write(bytes) == bytes.size() && (!file || file->flush()))
+        return true;
+    // The save file knows that it failed but not why; the system does.
+    lastWriteError() = errno ? QString::fromLocal8Bit(std::strerror(errno)) : device.errorString();
+    return false;
 }
 
 QSettings::Format jsonFormat()
@@ -125,22 +139,47 @@ std::optional<QString> setAside(const QString &path)
     return copy;
 }
 
+// Why a write of the file at `path` failed: what the file said, else what
+// opening it for a write says now (QSettings keeps the reason to itself).
+QString writeFailureReason(const QString &path)
+{
+    if (!lastWriteError().isEmpty())
+        return lastWriteError();
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return probe.errorString();
+    probe.cancelWriting();
+    return QStringLiteral("The file could not be written");
+}
+
+bool holdsNothing(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().isEmpty();
+}
+
 }
 
 Preferences::Preferences(const QString &filePath)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    const QFileInfo file(path);
+    if (file.isDir())
+        m_openingProblem = OpeningProblem{OpeningProblem::Kind::folder, path};
+    else if (file.exists() && holdsNothing(path))
+        m_openingProblem = OpeningProblem{OpeningProblem::Kind::empty, path};
     m_settings = std::make_unique<QSettings>(path, jsonFormat());
     // QSettings writes through a temporary file and a rename, but it writes
     // what it holds: after a failed read that would be only the keys set since,
     // and every other setting would be gone.
     if (m_settings->status() == QSettings::FormatError) {
         m_settings.reset();
-        m_unreadableCopy = setAside(path);
-        platform::consoleLog(QStringLiteral("The preferences could not be read; starting from the defaults"));
+        m_openingProblem = OpeningProblem{OpeningProblem::Kind::unreadable, setAside(path).value_or(path)};
         m_settings = std::make_unique<QSettings>(path, jsonFormat());
     }
+    if (m_openingProblem)
+        platform::consoleLog(QStringLiteral("The preferences could not be read; starting from the defaults"));
 }
 
 Preferences::~Preferences() = default;
@@ -200,28 +239,28 @@ QCoro::Task<QStringList> Preferences::keys()
 QCoro::Task<> Preferences::setString(QString key, QString value)
 {
     m_settings->setValue(prefixed(key), value);
-    m_settings->sync();
+    commit();
     co_return;
 }
 
 QCoro::Task<> Preferences::setBool(QString key, bool value)
 {
     m_settings->setValue(prefixed(key), value);
-    m_settings->sync();
+    commit();
     co_return;
 }
 
 QCoro::Task<> Preferences::setInt(QString key, qint64 value)
 {
     m_settings->setValue(prefixed(key), value);
-    m_settings->sync();
+    commit();
     co_return;
 }
 
 QCoro::Task<> Preferences::remove(QString key)
 {
     m_settings->remove(prefixed(key));
-    m_settings->sync();
+    commit();
     co_return;
 }
 
@@ -229,6 +268,26 @@ QCoro::Task<> Preferences::reload()
 {
     m_settings->sync();
     co_return;
+}
+
+void Preferences::setWriteFailureHandler(std::function<void(QString reason)> handler)
+{
+    m_writeFailureHandler = std::move(handler);
+}
+
+void Preferences::commit()
+{
+    // QSettings keeps its first error: a failure is told once, and a store
+    // that opened on a folder has said so already.
+    const bool fine = m_settings->status() == QSettings::NoError;
+    lastWriteError().clear();
+    m_settings->sync();
+    if (!fine || m_settings->status() == QSettings::NoError)
+        return;
+    const QString reason = writeFailureReason(m_settings->fileName());
+    platform::consoleLog(QStringLiteral("The preferences could not be saved: ") + reason);
+    if (m_writeFailureHandler)
+        m_writeFailureHandler(reason);
 }
 
 QString Preferences::filePath() const

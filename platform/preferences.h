@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,13 +43,35 @@ public:
     QCoro::Task<> reload();
 
     QString filePath() const;
-    // Where the file that could not be read was kept when this store was
-    // opened; the store then started from the defaults.
-    const std::optional<QString> &unreadableCopy() const { return m_unreadableCopy; }
+
+    // What was wrong with the file when this store was opened; the store then
+    // started from the defaults.
+    struct OpeningProblem
+    {
+        enum class Kind {
+            // Cut or garbage: kept aside at `path`, never written over.
+            unreadable,
+            // Nothing in it; `path` is the file itself.
+            empty,
+            // A folder stands at `path`; it is left there, and nothing can be stored.
+            folder,
+        };
+        Kind kind;
+        QString path;
+    };
+    const std::optional<OpeningProblem> &openingProblem() const { return m_openingProblem; }
+
+    // Called with the reason when a write first fails to reach the file. The
+    // value still holds in memory, and the store tries the file again at the
+    // next write.
+    void setWriteFailureHandler(std::function<void(QString reason)> handler);
 
 private:
+    void commit();
+
     std::unique_ptr<QSettings> m_settings;
-    std::optional<QString> m_unreadableCopy;
+    std::optional<OpeningProblem> m_openingProblem;
+    std::function<void(QString reason)> m_writeFailureHandler;
 };
 
 }

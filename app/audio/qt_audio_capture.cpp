@@ -5,16 +5,9 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QAudioSource>
 #include <QFile>
-#include <QIODevice>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstring>
-#include <iterator>
-#include <limits>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -23,7 +16,7 @@ namespace {
 constexpr size_t ringCapacity = AudioCapture::sampleRate * 8;
 constexpr double silenceDb = -160.0;
 // How much audio the sound server gathers before it hands it over.
-constexpr qint64 bufferDurationUs = 10000;
+constexpr std::chrono::microseconds bufferDuration{10000};
 // A live input hands samples over every few milliseconds; this long without
 // any, once they flowed, means its device went (not every sound server backend
 // reports a removed source in the device list, and reads of it fail meanwhile).
@@ -40,121 +33,11 @@ QAudioFormat recordingFormat()
     return format;
 }
 
-// Receives the audio source's data on the capture thread and only copies it
-// into the ring buffer: no allocation, no lock, no file access here.
-class RingSink final : public QIODevice
-{
-public:
-    explicit RingSink(SampleRingBuffer &ring) : m_ring(ring) {}
-
-    bool open(OpenMode mode) override
-    {
-        m_firstWrite.store(noWrite, std::memory_order_relaxed);
-        return QIODevice::open(mode);
-    }
-
-    std::optional<std::chrono::steady_clock::time_point> firstWrite() const
-    {
-        const qint64 ticks = m_firstWrite.load(std::memory_order_acquire);
-        if (ticks == noWrite)
-            return std::nullopt;
-        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
-    }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        if (size > 0 && m_firstWrite.load(std::memory_order_relaxed) == noWrite)
-            m_firstWrite.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
-        qint64 offset = 0;
-        // Complete a sample whose bytes were split across two calls.
-        while (m_carried > 0 && m_carried < qint64(sizeof(float)) && offset < size)
-            m_carry[m_carried++] = data[offset++];
-        if (m_carried == qint64(sizeof(float))) {
-            float sample;
-            std::memcpy(&sample, m_carry, sizeof sample);
-            m_ring.push(&sample, 1);
-            m_carried = 0;
-        }
-        // The bytes need not be aligned for floats: copy through an aligned block.
-        float block[256];
-        const qint64 whole = (size - offset) / qint64(sizeof(float));
-        for (qint64 done = 0; done < whole;) {
-            const qint64 count = std::min<qint64>(whole - done, qint64(std::size(block)));
-            std::memcpy(block, data + offset + done * qint64(sizeof(float)), size_t(count) * sizeof(float));
-            m_ring.push(block, size_t(count));
-            done += count;
-        }
-        offset += whole * qint64(sizeof(float));
-        while (offset < size)
-            m_carry[m_carried++] = data[offset++];
-        return size;
-    }
-
-private:
-    static constexpr qint64 noWrite = std::numeric_limits<qint64>::min();
-
-    SampleRingBuffer &m_ring;
-    std::atomic<qint64> m_firstWrite{noWrite};
-    char m_carry[sizeof(float)] = {};
-    qint64 m_carried = 0;
-};
-
 }
 
-// Lives on the capture thread; owns the audio source there.
-class CaptureWorker : public QObject
-{
-public:
-    explicit CaptureWorker(SampleRingBuffer &ring) : m_sink(ring) {}
-
-    QString open(const QAudioDevice &device, const QAudioFormat &format)
-    {
-        close();
-        m_source = std::make_unique<QAudioSource>(device, format);
-        // Qt asks the sound server for blocks of 50 ms by default, and a
-        // dictation's first samples would wait for the first whole block.
-        m_source->setBufferSize(format.bytesForDuration(bufferDurationUs));
-        m_sink.open(QIODevice::WriteOnly);
-        m_source->start(&m_sink);
-        if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
-            const QString error = QStringLiteral("Cannot open input device %1 (error %2)")
-                                      .arg(device.description())
-                                      .arg(int(m_source->error()));
-            close();
-            return error;
-        }
-        QObject::connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
-                platform::debugLog(QStringLiteral("Input device stopped with error %1").arg(int(m_source->error())));
-        });
-        return {};
-    }
-
-    std::optional<std::chrono::steady_clock::time_point> firstSamplesTime() const { return m_sink.firstWrite(); }
-
-    void close()
-    {
-        if (m_source) {
-            m_source->disconnect(this);
-            m_source->stop();
-            m_source.reset();
-        }
-        m_sink.close();
-    }
-
-private:
-    RingSink m_sink;
-    std::unique_ptr<QAudioSource> m_source;
-};
-
 QtAudioCapture::QtAudioCapture(QObject *parent)
-    : AudioCapture(parent), m_ring(ringCapacity), m_worker(new CaptureWorker(m_ring)), m_chunk(4096)
+    : AudioCapture(parent), m_ring(ringCapacity), m_stream(m_ring), m_chunk(4096)
 {
-    m_thread.setObjectName(QStringLiteral("audio capture"));
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
     m_drainTimer.setInterval(20);
     connect(&m_drainTimer, &QTimer::timeout, this, [this] {
         drain();
@@ -177,9 +60,6 @@ QtAudioCapture::~QtAudioCapture()
     } catch (...) {
         platform::debugLog(QStringLiteral("Error finishing recording: ") + currentExceptionText(std::current_exception()));
     }
-    m_thread.quit();
-    m_thread.wait();
-    delete m_worker;
 }
 
 QList<CaptureDevice> QtAudioCapture::listDevices()
@@ -194,21 +74,20 @@ QList<CaptureDevice> QtAudioCapture::listDevices()
 void QtAudioCapture::start(int number, const QString &path)
 {
     stop();
-    QAudioDevice device;
-    if (number == defaultDevice) {
-        device = QMediaDevices::defaultAudioInput();
-    } else {
+    // The default input is the one the sound server has at this moment, also
+    // when the list is behind; the list's default only tells when it goes.
+    QAudioDevice device = QMediaDevices::defaultAudioInput();
+    QByteArray source;
+    if (number != defaultDevice) {
         const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
         if (number < 0 || number >= inputs.size())
             throw InputDeviceException(QStringLiteral("Input device %1 not found").arg(number));
         device = inputs[number];
+        if (!device.isFormatSupported(recordingFormat()))
+            throw InputDeviceException(
+                QStringLiteral("Input device %1 cannot record 16 kHz mono float").arg(device.description()));
+        source = device.id();
     }
-    if (device.isNull())
-        throw InputDeviceException(QStringLiteral("No input device available"));
-    const QAudioFormat format = recordingFormat();
-    if (!device.isFormatSupported(format))
-        throw InputDeviceException(
-            QStringLiteral("Input device %1 cannot record 16 kHz mono float").arg(device.description()));
 
     std::optional<SoundFile> file;
     try {
@@ -219,12 +98,10 @@ void QtAudioCapture::start(int number, const QString &path)
     file->keepHeaderCurrent();
     m_ring.clear();
     m_ring.takeDropped();
-    QString error;
-    QMetaObject::invokeMethod(m_worker, [&] { error = m_worker->open(device, format); }, Qt::BlockingQueuedConnection);
-    if (!error.isEmpty()) {
+    if (const std::optional<QString> error = m_stream.open(source, sampleRate, bufferDuration)) {
         file.reset();
         QFile::remove(path);
-        throw InputDeviceException(error);
+        throw InputDeviceException(*error);
     }
     m_file = std::move(file);
     m_path = path;
@@ -240,7 +117,7 @@ void QtAudioCapture::stop()
 {
     if (!m_file)
         return;
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->close(); }, Qt::BlockingQueuedConnection);
+    m_stream.close();
     m_drainTimer.stop();
     drain();
     // A write failure in that last drain has finished the file already.
@@ -253,7 +130,7 @@ void QtAudioCapture::stop()
 
 void QtAudioCapture::interrupt(Interruption why)
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->close(); }, Qt::BlockingQueuedConnection);
+    m_stream.close();
     m_drainTimer.stop();
     m_ring.clear();
     std::optional<SoundFile> file = std::exchange(m_file, std::nullopt);
@@ -269,7 +146,8 @@ void QtAudioCapture::interrupt(Interruption why)
 
 void QtAudioCapture::onInputsChanged()
 {
-    if (!m_file)
+    // A list without any default input has nothing to watch by.
+    if (!m_file || m_deviceId.isEmpty())
         return;
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     const bool present = std::any_of(inputs.cbegin(), inputs.cend(),
@@ -318,7 +196,7 @@ std::optional<std::chrono::steady_clock::time_point> QtAudioCapture::firstSample
 {
     if (!m_file)
         return std::nullopt;
-    return m_worker->firstSamplesTime();
+    return m_stream.firstSamplesTime();
 }
 
 double QtAudioCapture::levelDb()

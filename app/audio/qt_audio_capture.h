@@ -1,20 +1,19 @@
 #pragma once
 
 #include "app/audio/audio_capture.h"
+#include "app/audio/pulse_record_stream.h"
 #include "app/audio/sample_ring_buffer.h"
 #include "app/audio/sound_file.h"
 
 #include <QMediaDevices>
-#include <QThread>
 #include <QTimer>
 #include <optional>
 #include <vector>
 
-class CaptureWorker;
-
-// Captures through Qt Multimedia. The audio source runs on a thread of its own
-// whose callback only copies samples into a lock-free ring buffer; the UI
-// thread drains it every 20 ms, writes the WAV file and measures the level.
+// Lists the input devices through Qt Multimedia and records one through a
+// sound server stream of its own, whose thread only copies samples into a
+// lock-free ring buffer; the UI thread drains it every 20 ms, writes the WAV
+// file and measures the level.
 class QtAudioCapture final : public AudioCapture
 {
     Q_OBJECT
@@ -39,8 +38,7 @@ private:
 
     QMediaDevices m_mediaDevices;
     SampleRingBuffer m_ring;
-    QThread m_thread;
-    CaptureWorker *m_worker;
+    PulseRecordStream m_stream;
     QTimer m_drainTimer;
     std::optional<SoundFile> m_file;
     QString m_path;

@@ -70,8 +70,8 @@ QCoro::Task<> initAndRunApp(std::shared_ptr<StartupSteps> steps)
                                {QStringLiteral("app_version"), version}});
     steps->runMainRoot();
     // Once per run: the next start finds the file the defaults were written to.
-    if (const std::optional<QString> copy = platform::Preferences::instance().unreadableCopy())
-        steps->reportUnreadablePreferences(*copy);
+    if (const auto problem = platform::Preferences::instance().openingProblem())
+        steps->reportUnreadablePreferences(*problem);
 }
 
 QCoro::Task<> initAndRunMultiWindow(std::shared_ptr<StartupSteps> steps)

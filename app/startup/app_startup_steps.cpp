@@ -1,7 +1,6 @@
 #include "app/startup/app_startup_steps.h"
 
 #include "app/crash_reports/crash_report_setup.h"
-#include "app/i18n/current_translations.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/toolkit_translations.h"
 #include "app/i18n/translation_provider.h"
@@ -10,6 +9,7 @@
 #include "app/host_channels/host_messenger.h"
 #include "app/startup/migrations/migration_manager.h"
 #include "app/startup/package_version.h"
+#include "app/startup/preferences_notice.h"
 #include "app/ui/engine_window.h"
 #include "app/ui/host_window_requests.h"
 #include "app/ui/main_app.h"
@@ -22,15 +22,16 @@
 #include "platform/multi_window.h"
 #include "platform/window_control_widget.h"
 
-#include <QMessageBox>
-
 AppStartupSteps::AppStartupSteps(platform::Engine &engine, EngineWindow &window, bool extraWindow)
     : m_engine(&engine), m_window(&window),
       m_localeSettings(extraWindow ? new LocaleSettings({}, &window) : &LocaleSettings::instance())
 {
-    // The toolkit's texts are the application's: the main window's language decides.
-    if (!extraWindow)
+    // The toolkit's texts are the application's: the main window's language
+    // decides. The store's troubles are told over the main window.
+    if (!extraWindow) {
         new ToolkitTranslations(LocaleSettings::instance(), &window);
+        m_preferencesNotice = new PreferencesNotice(&window);
+    }
 }
 
 LocaleSettings &AppStartupSteps::localeSettings() const
@@ -105,13 +106,10 @@ void AppStartupSteps::runMainRoot()
     }));
 }
 
-void AppStartupSteps::reportUnreadablePreferences(QString copyPath)
+void AppStartupSteps::reportUnreadablePreferences(platform::Preferences::OpeningProblem problem)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Murmelo"), t.settingsUnreadable(copyPath),
-                                QMessageBox::Ok, m_window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->open();
+    if (m_preferencesNotice)
+        m_preferencesNotice->reportOpeningProblem(problem);
 }
 
 QCoro::Task<ExtraWindowIdentity> AppStartupSteps::currentWindow()

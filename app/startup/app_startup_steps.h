@@ -6,6 +6,7 @@
 
 class EngineWindow;
 class LocaleSettings;
+class PreferencesNotice;
 class QWidget;
 
 namespace platform {
@@ -28,7 +29,7 @@ public:
     QCoro::Task<QString> appVersion() override;
     void setCrashReportTags(QMap<QString, QString> tags) override;
     void runMainRoot() override;
-    void reportUnreadablePreferences(QString copyPath) override;
+    void reportUnreadablePreferences(platform::Preferences::OpeningProblem problem) override;
     QCoro::Task<ExtraWindowIdentity> currentWindow() override;
     void runWelcome() override;
     QCoro::Task<> prepareModePickerWindow() override;
@@ -44,4 +45,5 @@ private:
     QPointer<platform::Engine> m_engine;
     QPointer<EngineWindow> m_window;
     QPointer<LocaleSettings> m_localeSettings;
+    QPointer<PreferencesNotice> m_preferencesNotice;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/preferences.h"
+
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QString>
@@ -37,9 +39,9 @@ public:
     virtual QCoro::Task<QString> appVersion() = 0;
     virtual void setCrashReportTags(QMap<QString, QString> tags) = 0;
     virtual void runMainRoot() = 0;
-    // Says that the stored settings could not be read and where the
+    // Says that the stored settings could not be read, and where the
     // unreadable file was kept.
-    virtual void reportUnreadablePreferences(QString copyPath) = 0;
+    virtual void reportUnreadablePreferences(platform::Preferences::OpeningProblem problem) = 0;
 
     // Extra windows.
     virtual QCoro::Task<ExtraWindowIdentity> currentWindow() = 0;

@@ -26,15 +26,9 @@
 #include "app/support/preference_keys.h"
 #include "app/ui/main_app.h"
 #include "fakes/fake_http_server.h"
-#include "host/host_backends.h"
-#include "host/host_plugins.h"
-#include "host/main_panel.h"
-#include "platform/app_entry.h"
-#include "platform/clock.h"
 #include "platform/deep_links.h"
-#include "platform/engine.h"
-#include "platform/multi_window.h"
 #include "platform/preferences.h"
+#include "started_as_host.h"
 #include "support/coro.h"
 #include "support/shown_child.h"
 
@@ -85,33 +79,20 @@ protected:
             return true;
         });
 
-        // As the host program starts.
-        ASSERT_FALSE(platform::DeepLinks::handleStart({QStringLiteral("Murmelo")}));
-        platform::MultiWindow::setInstance(&multiWindow);
-        multiWindow.setMainEngine(&mainEngine);
-        murmeloAppMain(mainEngine, {});
-        ASSERT_NE(mainEngine.window(), nullptr);
-        mainEngine.window()->resize(500, 250);
-        panel = std::make_unique<host::MainPanel>(mainEngine.window());
-        plugins = std::make_unique<host::HostPlugins>(mainEngine, *panel, host::makeSystemBackends(*panel),
-                                                      platform::Clock::system());
-        mainEngine.window()->show();
+        ASSERT_TRUE(program->start());
+        program->window()->show();
     }
 
     void TearDown() override
     {
-        plugins.reset();
-        panel.reset();
-        delete mainEngine.window();
-        platform::MultiWindow::setInstance(nullptr);
-        platform::DeepLinks::instance().close();
+        program.reset();
         BrowserSignInSession::setUrlOpener(nullptr);
         TokenRefreshService::stopAutoRefresh();
         TokenRefreshService::setHostLookup(nullptr);
         transcription_service::setCloudServiceUrl(QString());
     }
 
-    OnboardingPage *page() const { return mainEngine.window()->findChild<OnboardingPage *>(); }
+    OnboardingPage *page() const { return program->window()->findChild<OnboardingPage *>(); }
 
     // The shown button of that name in the current step, once there.
     QPushButton *button(const QString &name, int waitMs = 20000)
@@ -159,10 +140,7 @@ protected:
 
     fakes::FakeHttpServer server;
     QList<QUrl> openedPages;
-    platform::MultiWindow multiWindow{murmeloAppMain};
-    platform::Engine mainEngine{platform::MultiWindow::mainWindowId, {}};
-    std::unique_ptr<host::MainPanel> panel;
-    std::unique_ptr<host::HostPlugins> plugins;
+    std::unique_ptr<StartedAsHost> program = std::make_unique<StartedAsHost>();
     QTemporaryDir dir;
 };
 
@@ -246,6 +224,6 @@ TEST_F(OnboardingEndToEnd, AFirstStartIsWalkedThroughToTheRecordingScreen)
     ASSERT_TRUE(click(QStringLiteral("continue")));
     ASSERT_TRUE(click(QStringLiteral("getStarted")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page() == nullptr; }, 20000)) << "the onboarding stayed";
-    EXPECT_NE(mainEngine.window()->findChild<RecordingWindow *>(), nullptr);
+    EXPECT_NE(program->window()->findChild<RecordingWindow *>(), nullptr);
     EXPECT_EQ(runTask(platform::Preferences::instance().getBool(prefkeys::onboardingCompleted.key())), true);
 }

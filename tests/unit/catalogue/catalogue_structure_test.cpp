@@ -32,14 +32,15 @@ int keyPathCount(const CatalogueData &data)
 TEST(CatalogueStructureTest, EnglishHasEveryKeyPathOfTheCatalogue)
 {
     const auto english = parse(shippedFile(QStringLiteral("en.json")), QStringLiteral("en.json"));
-    EXPECT_EQ(keyPathCount(*english), 438);
+    EXPECT_EQ(keyPathCount(*english), 441);
     EXPECT_NO_THROW(english->checkLinks(nullptr));
     for (const char *path : {"recording.freeCreditsResetDate", "provider.monthlyMinutesFree", "onboarding.welcomeTitle",
                              "account.deleteExplanations.5", "information.changelog.v020.items.3.1",
                              "loginPage.explanation.line3", "modePicker.orArrowsRich", "spaceKey",
                              "mode.providerMissing", "mode.transcriptionModeTooltipLinux", "loginPage.waitingForBrowser",
-                             "loginPage.cancelSignIn", "settingsUnreadable", "recording.microphoneLost",
-                             "recording.copyText", "provider.showApiKey", "provider.hideApiKey"})
+                             "loginPage.cancelSignIn", "settingsUnreadable", "settingsEmpty", "settingsFolder",
+                             "settingNotSaved", "recording.microphoneLost", "recording.copyText", "provider.showApiKey",
+                             "provider.hideApiKey"})
         EXPECT_NE(english->entry(QString::fromLatin1(path)), nullptr) << path;
 }
 

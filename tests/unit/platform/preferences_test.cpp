@@ -1,13 +1,17 @@
 #include "platform/preferences.h"
 #include "support/coro.h"
 #include "support/file_size_limit.h"
+#include "support/read_only_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using platform::Preferences;
 
@@ -107,18 +111,20 @@ TEST(Preferences, AFileThatDoesNotReadIsKeptAsideAndNeverWrittenOver)
         writeAll(path, c.bytes);
         {
             Preferences prefs(path);
-            ASSERT_TRUE(prefs.unreadableCopy().has_value());
-            EXPECT_EQ(QFileInfo(*prefs.unreadableCopy()).absolutePath(), QFileInfo(path).absolutePath());
-            EXPECT_TRUE(QFileInfo(*prefs.unreadableCopy()).fileName().startsWith("preferences.unreadable-"));
+            ASSERT_TRUE(prefs.openingProblem().has_value());
+            EXPECT_EQ(prefs.openingProblem()->kind, Preferences::OpeningProblem::Kind::unreadable);
+            const QString copy = prefs.openingProblem()->path;
+            EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(path).absolutePath());
+            EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("preferences.unreadable-"));
             EXPECT_TRUE(runTask(prefs.keys()).isEmpty()) << "the store starts from the defaults";
             runTask(prefs.setBool("auto_start_configured", true));
-            EXPECT_EQ(readAll(*prefs.unreadableCopy()), c.bytes);
+            EXPECT_EQ(readAll(copy), c.bytes);
         }
         const QJsonObject written = QJsonDocument::fromJson(readAll(path)).object();
         EXPECT_EQ(written.keys(), QStringList{"murmelo.auto_start_configured"});
         // The store that the defaults went to reads again: nothing more is set aside.
         Preferences again(path);
-        EXPECT_FALSE(again.unreadableCopy().has_value());
+        EXPECT_FALSE(again.openingProblem().has_value());
         EXPECT_EQ(runTask(again.getBool("auto_start_configured")), true);
     }
 }
@@ -135,5 +141,79 @@ TEST(Preferences, AWriteThatCannotFinishLeavesTheFileAsItWas)
         runTask(prefs.setString("saved_providers", QString(4096, QLatin1Char('x'))));
         EXPECT_EQ(readAll(path), before);
     }
-    EXPECT_TRUE(Preferences(path).unreadableCopy() == std::nullopt);
+    EXPECT_FALSE(Preferences(path).openingProblem().has_value());
+}
+
+TEST(Preferences, AnEmptyFileOrAFolderInItsPlaceIsSaidAndLeftWhereItIs)
+{
+    using Kind = Preferences::OpeningProblem::Kind;
+    struct Case
+    {
+        const char *name;
+        Kind kind;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", Kind::empty, {}},
+        {"only blanks", Kind::empty, "\n  \n"},
+        {"folder", Kind::folder, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        if (c.kind == Kind::folder)
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            writeAll(path, c.bytes);
+        Preferences prefs(path);
+        ASSERT_TRUE(prefs.openingProblem().has_value());
+        EXPECT_EQ(prefs.openingProblem()->kind, c.kind);
+        EXPECT_EQ(prefs.openingProblem()->path, path);
+        EXPECT_TRUE(runTask(prefs.keys()).isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"preferences.json"})
+            << "nothing is set aside";
+        // A folder takes no write; the value holds for the session all the same.
+        runTask(prefs.setString("active_mode_id", "mode-2"));
+        EXPECT_EQ(runTask(prefs.getString("active_mode_id")), QString("mode-2"));
+        EXPECT_EQ(QFileInfo(path).isDir(), c.kind == Kind::folder);
+    }
+}
+
+TEST(Preferences, AWriteThatFailsIsToldOnceWithItsReasonAndHoldsForTheSession)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<void>(const QString &folder)> fail;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [](const QString &folder) { return std::make_shared<testsupport::ReadOnlyFolder>(folder); }},
+        {"full disk", [](const QString &) { return std::make_shared<testsupport::FileSizeLimit>(1024); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeAll(path, usedStore());
+        Preferences prefs(path);
+        QStringList reasons;
+        prefs.setWriteFailureHandler([&](QString reason) { reasons.append(reason); });
+        runTask(prefs.setString("app_language", "fr"));
+        EXPECT_TRUE(reasons.isEmpty()) << "a write that lands is not told";
+        const QByteArray before = readAll(path);
+        {
+            const auto failing = c.fail(dir.path());
+            runTask(prefs.setString("saved_providers", QString(4096, QLatin1Char('x'))));
+            runTask(prefs.setString("active_mode_id", "mode-2"));
+            runTask(prefs.setBool("auto_maximize_input_volume", false));
+            runTask(prefs.remove("model_unload_timeout"));
+        }
+        ASSERT_EQ(reasons.size(), 1) << reasons.join(" | ").toStdString();
+        EXPECT_FALSE(reasons.first().isEmpty());
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(runTask(prefs.getString("active_mode_id")), QString("mode-2"));
+        EXPECT_EQ(runTask(prefs.getBool("auto_maximize_input_volume")), false);
+    }
 }

@@ -5,7 +5,9 @@
 #include "support/coro.h"
 #include "support/temp_preferences.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,11 +64,36 @@ TEST_F(AppStartupTest, SettingsThatDidNotReadAreReportedWithTheKeptCopy)
     run({});
     EXPECT_EQ(steps->calls.count("unreadable preferences"), 1);
     EXPECT_EQ(steps->calls.indexOf("unreadable preferences"), steps->calls.indexOf("main root") + 1);
-    EXPECT_EQ(steps->unreadableCopy, platform::Preferences::instance().unreadableCopy());
-    QFile kept(steps->unreadableCopy);
+    ASSERT_TRUE(steps->openingProblem.has_value());
+    EXPECT_EQ(steps->openingProblem->kind, platform::Preferences::OpeningProblem::Kind::unreadable);
+    EXPECT_EQ(steps->openingProblem->path, platform::Preferences::instance().openingProblem()->path);
+    QFile kept(steps->openingProblem->path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().startsWith(R"({"murmelo.onboarding_completed": true)"));
     platform::Preferences::setInstance(nullptr);
+}
+
+TEST_F(AppStartupTest, AnEmptySettingsFileOrAFolderInItsPlaceIsReportedToo)
+{
+    using Kind = platform::Preferences::OpeningProblem::Kind;
+    for (const Kind kind : {Kind::empty, Kind::folder}) {
+        SCOPED_TRACE(int(kind));
+        steps = std::make_shared<RecordingStartupSteps>();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        if (kind == Kind::empty)
+            ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+        else
+            ASSERT_TRUE(QDir().mkpath(path));
+        platform::Preferences::setInstance(std::make_unique<platform::Preferences>(path));
+        run({});
+        EXPECT_EQ(steps->calls.count("unreadable preferences"), 1);
+        ASSERT_TRUE(steps->openingProblem.has_value());
+        EXPECT_EQ(steps->openingProblem->kind, kind);
+        EXPECT_EQ(steps->openingProblem->path, path) << "nothing is moved";
+        EXPECT_EQ(QFileInfo(path).isDir(), kind == Kind::folder);
+        platform::Preferences::setInstance(nullptr);
+    }
 }
 
 TEST_F(AppStartupTest, ConfiguredFalseIsNeitherEnabledNorDisabled)

@@ -36,10 +36,10 @@ public:
         tags = newTags;
     }
     void runMainRoot() override { calls.append("main root"); }
-    void reportUnreadablePreferences(QString copyPath) override
+    void reportUnreadablePreferences(platform::Preferences::OpeningProblem problem) override
     {
         calls.append("unreadable preferences");
-        unreadableCopy = copyPath;
+        openingProblem = problem;
     }
     QCoro::Task<ExtraWindowIdentity> currentWindow() override
     {
@@ -60,7 +60,7 @@ public:
     ExtraWindowIdentity window;
     QMap<QString, QString> tags;
     QVariantMap modePickerArguments;
-    QString unreadableCopy;
+    std::optional<platform::Preferences::OpeningProblem> openingProblem;
 
 private:
     QCoro::Task<> record(QString call)
