@@ -63,6 +63,9 @@ public:
     {
         bool openSettings = false;
         bool dontShowAgain = false;
+        // The user goes on without the permission: where nothing can grant
+        // it, the dictation still runs and its text waits on the clipboard.
+        bool goOnWithout = false;
     };
 
     virtual ~PermissionPrompt() = default;

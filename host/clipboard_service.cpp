@@ -102,7 +102,7 @@ QCoro::Task<bool> ClipboardService::requestPermissions()
         co_await preferences.setBool(QString::fromLatin1(dontShowKey), true);
     if (choice.openSettings)
         m_backend->openPermissionSettings();
-    co_return false;
+    co_return choice.goOnWithout;
 }
 
 QCoro::Task<bool> ClipboardService::copyAndPaste(platform::Value arguments)

@@ -29,6 +29,7 @@ public:
     static bool acceptsText(const FocusedElement &element);
 
 private:
+    // Trusted, or the user chose in the dialog to go on without it.
     QCoro::Task<bool> requestPermissions();
     QCoro::Task<bool> copyAndPaste(platform::Value arguments);
 

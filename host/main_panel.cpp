@@ -1,5 +1,7 @@
 #include "host/main_panel.h"
 
+#include "platform/window_unminimize.h"
+
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -34,8 +36,9 @@ bool MainPanel::isVisible() const
 
 void MainPanel::reopen()
 {
-    if (!m_window || m_window->isVisible())
+    if (!m_window || (m_window->isVisible() && !m_window->isMinimized()))
         return;
+    platform::unminimize(m_window);
     m_window->show();
     m_window->raise();
     if (m_allowFocus)

@@ -20,8 +20,8 @@ public:
     void setAllowFocus(bool allowFocus);
     bool isVisible() const;
 
-    // A second start of the program: brings the window back when it is hidden,
-    // to the front, and takes the focus only while that is allowed.
+    // A second start of the program: brings the window back when it is hidden
+    // or minimised, to the front, and takes the focus only while that is allowed.
     void reopen();
 
 signals:

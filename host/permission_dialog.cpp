@@ -20,7 +20,8 @@ PermissionPrompt::Choice PermissionDialog::ask()
     auto *dontShow = new QCheckBox(QStringLiteral("Don't show again"));
     alert.setCheckBox(dontShow);
     alert.exec();
-    return {false, dontShow->isChecked()};
+    // The dialog only informs: closing it goes on, as its text promises.
+    return {false, dontShow->isChecked(), true};
 }
 
 }

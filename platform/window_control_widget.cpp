@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 #include "platform/window_fit.h"
+#include "platform/window_unminimize.h"
 #include "platform/workspaces.h"
 
 #include <QCloseEvent>
@@ -145,6 +146,7 @@ void WidgetWindowControl::setTitleBarStyle(TitleBarStyle style)
 void WidgetWindowControl::show()
 {
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    unminimize(m_window);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -155,6 +157,7 @@ void WidgetWindowControl::showWithoutFocus()
     // Mapped with a zero user time, which tells the window manager not to give
     // it the focus.
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    unminimize(m_window);
     m_window->show();
     m_window->raise();
 }
@@ -167,6 +170,7 @@ void WidgetWindowControl::hide()
 void WidgetWindowControl::focus()
 {
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    unminimize(m_window);
     if (!m_window->isVisible())
         m_window->show();
     m_window->raise();
@@ -175,7 +179,8 @@ void WidgetWindowControl::focus()
 
 bool WidgetWindowControl::isVisible() const
 {
-    return m_window->isVisible();
+    // A minimised window is out of sight: the next show brings it up.
+    return m_window->isVisible() && !m_window->isMinimized();
 }
 
 bool WidgetWindowControl::isFocused() const

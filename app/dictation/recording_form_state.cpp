@@ -110,6 +110,61 @@ QString pcm16CopyOf(const QString &wavPath)
     return transcription_service::pcm16PathFor(wavPath);
 }
 
+// A recording and its 16-bit copy; the copy is found beside the recording
+// when the pipeline did not name it.
+void deleteRecordingFilesOf(const std::optional<QString> &wavPath, const std::optional<QString> &pcm16Path)
+{
+    QStringList paths;
+    if (wavPath)
+        paths.append(*wavPath);
+    if (pcm16Path)
+        paths.append(*pcm16Path);
+    else if (wavPath && QFileInfo::exists(pcm16CopyOf(*wavPath)))
+        paths.append(pcm16CopyOf(*wavPath));
+    for (const QString &path : paths)
+        startDetached(deleteTemporaryFile(path), QStringLiteral("Deleting a recording"));
+}
+
+// Stops the recorder and deletes what it recorded: nobody is left to transcribe it.
+QCoro::Task<> discardRunningRecording()
+{
+    const std::optional<QString> path = co_await stopRecorder();
+    deleteRecordingFilesOf(path, std::nullopt);
+}
+
+
+}
+
+// None as the message is the credit-limit state.
+struct RecordingFormState::FailureOutcome
+{
+    std::optional<QString> message;
+    bool retryable = false;
+    bool deletesFiles = false;
+};
+
+RecordingFormState::FailureOutcome RecordingFormState::outcomeOf(std::exception_ptr error,
+                                                                std::optional<RecordingFailure> interruption)
+{
+    const QString text = currentExceptionText(error);
+    if (holds<AccessRestrictedException>(error))
+        return {t.recording.accessDenied(), false, true};
+    if (holds<platform::HttpException>(error))
+        return {t.recording.networkError(), true, false};
+    if (TokenRefreshService::isServerFailure(error))
+        return {t.recording.serviceUnavailable(), true, false};
+    // The 16-bit copy found no room: the recording stays for a Retry once there is.
+    if (holds<RecordingFileException>(error))
+        return {failureMessage(RecordingFailure::fileNotWritable), true, false};
+    // After a recording cut short, its reason says more than the silence it left.
+    if (holds<NoVoiceDetectedException>(error))
+        return {interruption ? failureMessage(*interruption) : t.recording.noVoiceDetected(), false, true};
+    if (text.contains(QStringLiteral("InsufficientCreditsException"))
+        || text.contains(QStringLiteral("Insufficient credits")))
+        return {std::nullopt, false, true};
+    if (text.contains(QStringLiteral("TranscriptionException")))
+        return {t.recording.transcriptionFailed(), true, false};
+    return {t.recording.transcriptionFailed() + QStringLiteral(": ") + shownText(error), true, false};
 }
 
 RecordingFormState::RecordingFormState(platform::WindowControl *window, QObject *parent)
@@ -125,20 +180,11 @@ RecordingFormState::~RecordingFormState()
 {
     stopTick();
     MacOSHotkeyListener::instance().stopEscListening();
-    if (m_isRecording || m_starting) {
-        // The recorder would otherwise keep the microphone open and the input
-        // volume raised after the panel is gone.
-        startDetached(
-            []() -> QCoro::Task<> {
-                const std::optional<QString> path = co_await stopRecorder();
-                if (path) {
-                    const QString file = *path;
-                    auto removal = deleteTemporaryFile(file);
-                    co_await removal;
-                }
-            }(),
-            QStringLiteral("Stopping the recording of a closed panel"));
-    }
+    // The recorder would otherwise keep the microphone open and the input
+    // volume raised after the panel is gone. A start still under way stops
+    // what it opened itself when it returns.
+    if (m_isRecording)
+        startDetached(discardRunningRecording(), QStringLiteral("Stopping the recording of a closed panel"));
     startDetached(RecordingService::instance().dispose(), QStringLiteral("Recorder dispose"));
     if (isLocal(m_currentMode))
         startDetached(transcription_service::disposeLocalTranscription(), QStringLiteral("Local model dispose"));
@@ -273,8 +319,11 @@ QCoro::Task<> RecordingFormState::start()
     } catch (...) {
         debugLog(QStringLiteral("Error starting recording: ") + currentExceptionText(std::current_exception()));
     }
-    if (!self)
+    if (!self) {
+        if (path)
+            startDetached(discardRunningRecording(), QStringLiteral("Stopping the recording of a closed panel"));
         co_return;
+    }
     m_starting = false;
     if (!path) {
         if (const std::optional<RecordingFailure> failure = RecordingService::instance().failure())
@@ -364,10 +413,15 @@ QCoro::Task<std::optional<QString>> RecordingFormState::performTranscription()
         emit changed();
         co_return std::nullopt;
     }
+    // The run's files are deleted by its outcome whatever becomes of the panel
+    // meanwhile: a recording left behind would be offered and sent again.
+    const QString wavPath = *m_wavPath;
+    const int retryCount = m_retryCount;
+    const std::optional<RecordingFailure> interruption = m_interruption;
     std::optional<QString> text;
     bool pasted = true;
     try {
-        auto run = m_transcribe(*m_wavPath);
+        auto run = m_transcribe(wavPath);
         const TranscriptionResult result = co_await run;
         text = result.text;
         pasted = result.pasted;
@@ -382,15 +436,20 @@ QCoro::Task<std::optional<QString>> RecordingFormState::performTranscription()
         }
         if (self)
             deleteRecordingFiles();
+        else
+            deleteRecordingFilesOf(wavPath, result.pcm16Path);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (self) {
-            try {
-                applyFailure(error);
-            } catch (...) {
+        try {
+            const FailureOutcome outcome = outcomeOf(error, interruption);
+            if (self)
+                applyFailure(outcome);
+            else if (outcome.deletesFiles || retryCount >= maxRetries)
+                deleteRecordingFilesOf(wavPath, std::nullopt);
+        } catch (...) {
+            if (self)
                 m_isTranscribing = false;
-                throw;
-            }
+            throw;
         }
     }
     if (!self)
@@ -448,35 +507,14 @@ void RecordingFormState::clearOutcome()
     m_retryCount = 0;
 }
 
-void RecordingFormState::applyFailure(std::exception_ptr error)
+void RecordingFormState::applyFailure(const FailureOutcome &outcome)
 {
-    const QString text = currentExceptionText(error);
-    if (holds<AccessRestrictedException>(error)) {
-        handleTranscriptionError(t.recording.accessDenied(), false);
-        deleteRecordingFiles();
-    } else if (holds<platform::HttpException>(error)) {
-        handleTranscriptionError(t.recording.networkError(), true);
-    } else if (TokenRefreshService::isServerFailure(error)) {
-        handleTranscriptionError(t.recording.serviceUnavailable(), true);
-    } else if (holds<RecordingFileException>(error)) {
-        // The 16-bit copy found no room: the recording stays for a Retry once there is.
-        showRecordingFailure(RecordingFailure::fileNotWritable, true);
-    } else if (holds<NoVoiceDetectedException>(error)) {
-        // After a recording cut short, its reason says more than the silence it left.
-        if (m_interruption)
-            showRecordingFailure(*m_interruption, false);
-        else
-            handleTranscriptionError(t.recording.noVoiceDetected(), false);
-        deleteRecordingFiles();
-    } else if (text.contains(QStringLiteral("InsufficientCreditsException"))
-               || text.contains(QStringLiteral("Insufficient credits"))) {
+    if (outcome.message)
+        handleTranscriptionError(*outcome.message, outcome.retryable);
+    else
         showCreditLimit();
+    if (outcome.deletesFiles)
         deleteRecordingFiles();
-    } else if (text.contains(QStringLiteral("TranscriptionException"))) {
-        handleTranscriptionError(t.recording.transcriptionFailed(), true);
-    } else {
-        handleTranscriptionError(t.recording.transcriptionFailed() + QStringLiteral(": ") + shownText(error), true);
-    }
 }
 
 void RecordingFormState::handleTranscriptionError(const QString &message, bool retryable)
@@ -516,15 +554,7 @@ QCoro::Task<> RecordingFormState::retryTranscription()
 
 void RecordingFormState::deleteRecordingFiles()
 {
-    QStringList paths;
-    if (m_wavPath)
-        paths.append(*m_wavPath);
-    if (m_pcm16Path)
-        paths.append(*m_pcm16Path);
-    else if (m_wavPath && QFileInfo::exists(pcm16CopyOf(*m_wavPath)))
-        paths.append(pcm16CopyOf(*m_wavPath));
-    for (const QString &path : paths)
-        startDetached(deleteTemporaryFile(path), QStringLiteral("Deleting a recording"));
+    deleteRecordingFilesOf(m_wavPath, m_pcm16Path);
     m_wavPath.reset();
     m_pcm16Path.reset();
     m_offersLeftover = false;
@@ -553,8 +583,10 @@ QCoro::Task<> RecordingFormState::cancelRecording()
     emit changed();
     stopTick();
     const std::optional<QString> path = co_await stopRecorder();
-    if (!self)
+    if (!self) {
+        deleteRecordingFilesOf(path, std::nullopt);
         co_return;
+    }
     m_stopping = false;
     m_wavPath = path;
     deleteRecordingFiles();
@@ -562,16 +594,16 @@ QCoro::Task<> RecordingFormState::cancelRecording()
 
 void RecordingFormState::startEscListener()
 {
-    if (m_isEscListenerActive) {
+    if (m_isEscListenerActive || m_isEscListenerStarting) {
         debugLog(QStringLiteral("ESC listener already active, skipping"));
         return;
     }
     debugLog(QStringLiteral("Starting ESC listener"));
-    startDetached(listenForEsc(), QStringLiteral("Esc listener start"));
-    m_isEscListenerActive = true;
+    m_isEscListenerStarting = true;
+    startDetached(listenForEsc(++m_escRequest), QStringLiteral("Esc listener start"));
 }
 
-QCoro::Task<> RecordingFormState::listenForEsc()
+QCoro::Task<> RecordingFormState::listenForEsc(quint64 request)
 {
     QPointer self(this);
     const MacOSHotkeyListener::Callback onEsc = [self] {
@@ -579,17 +611,25 @@ QCoro::Task<> RecordingFormState::listenForEsc()
             self->escAction();
     };
     auto started = MacOSHotkeyListener::instance().startEscListening(onEsc);
-    co_await started;
+    const bool listening = co_await started;
+    // Active only as the host answered: Escape held by another program is
+    // asked for again at the next show.
+    if (!self || request != m_escRequest)
+        co_return;
+    m_isEscListenerStarting = false;
+    m_isEscListenerActive = listening;
 }
 
 void RecordingFormState::stopEscListener()
 {
-    if (!m_isEscListenerActive) {
+    if (!m_isEscListenerActive && !m_isEscListenerStarting) {
         debugLog(QStringLiteral("ESC listener already inactive, skipping"));
         return;
     }
     debugLog(QStringLiteral("Stopping ESC listener"));
     MacOSHotkeyListener::instance().stopEscListening();
+    ++m_escRequest;
+    m_isEscListenerStarting = false;
     m_isEscListenerActive = false;
 }
 

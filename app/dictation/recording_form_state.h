@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -116,13 +117,16 @@ private:
     void onRecordingInterrupted(RecordingFailure why);
     void showRecordingFailure(RecordingFailure failure, bool retryable);
     QCoro::Task<> setUpWindow();
-    QCoro::Task<> listenForEsc();
+    QCoro::Task<> listenForEsc(quint64 request);
     QCoro::Task<std::optional<QString>> performTranscription();
     QCoro::Task<> initializeLocalTranscriptionIfNeeded();
     QCoro::Task<> fallBackFromLocalMode();
     void handleTranscriptionError(const QString &message, bool retryable);
     void showCreditLimit();
-    void applyFailure(std::exception_ptr error);
+    // What a failed transcription shows and does with its files.
+    struct FailureOutcome;
+    static FailureOutcome outcomeOf(std::exception_ptr error, std::optional<RecordingFailure> interruption);
+    void applyFailure(const FailureOutcome &outcome);
     void clearOutcome();
     void deleteRecordingFiles();
     void startTick();
@@ -136,6 +140,10 @@ private:
     bool m_isRecording = false;
     bool m_isTranscribing = false;
     bool m_isEscListenerActive = false;
+    // A start of the Esc listener the host has not answered yet; counted so a
+    // stop makes its late answer stale.
+    bool m_isEscListenerStarting = false;
+    quint64 m_escRequest = 0;
     std::optional<QString> m_transcription;
     bool m_ticking = false;
     quint64 m_tickGeneration = 0;

@@ -483,9 +483,12 @@ void RecordingWindowState::onLoginSuccess()
 
 QCoro::Task<> RecordingWindowState::handleLoginRequired()
 {
+    QPointer self(this);
     setLoggedIn(false);
     auto rebuild = tray_menu::initTrayManager(false);
     co_await rebuild;
+    if (!self)
+        co_return;
     co_await showLoginWindow();
 }
 

@@ -127,10 +127,11 @@ QCoro::Task<platform::ValueMap> ModePickerControl::showArguments()
     for (const Mode &mode : std::as_const(m_pickerModes))
         modes.append(platform::ValueMap{{QStringLiteral("id"), mode.id}, {QStringLiteral("name"), mode.name}});
     const QSize size = computePickerWindowSize(int(m_pickerModes.size()), platform::GuiScreenInfo());
+    const qint64 selectedIndex = m_pickerIndex;
     auto loading = HotkeyStorage::loadHotkeyConfig();
     const HotkeyConfig hotkey = co_await loading;
     co_return platform::ValueMap{{QStringLiteral("modes"), modes},
-                                 {QStringLiteral("selectedIndex"), m_pickerIndex},
+                                 {QStringLiteral("selectedIndex"), selectedIndex},
                                  {QStringLiteral("width"), double(size.width())},
                                  {QStringLiteral("height"), double(size.height())},
                                  {QStringLiteral("hotkeyDisplayName"), constants::hotkeyKeysLabel(hotkey)}};

@@ -3,6 +3,7 @@
 #include "host/linux/x11_display.h"
 #include "host/main_panel.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/window_unminimize.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -62,6 +63,7 @@ bool X11WindowLevels::showFirstWindowWithoutFocus(WindowPlacement placement)
     // the paste lands in the application the user works in.
     m_panel->setAllowFocus(false);
     place(window, placement);
+    platform::unminimize(window);
     window->show();
     window->raise();
     return true;
@@ -88,6 +90,7 @@ bool X11WindowLevels::setPanelFocus(bool allowFocus, int, WindowPlacement placem
     m_panel->setAllowFocus(allowFocus);
     place(window, placement);
     if (allowFocus) {
+        platform::unminimize(window);
         window->show();
         window->raise();
         window->activateWindow();
@@ -112,6 +115,7 @@ bool X11WindowLevels::floatCurrentWindow(WindowPlacement placement)
     if (!window)
         return false;
     place(window, placement);
+    platform::unminimize(window);
     window->show();
     window->raise();
     return true;
@@ -131,6 +135,7 @@ bool X11WindowLevels::showWindowOnActiveScreen(qint64 windowId, WindowPlacement 
         window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
     }
     place(window, placement);
+    platform::unminimize(window);
     window->show();
     window->raise();
     return true;

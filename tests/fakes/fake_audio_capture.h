@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace fakes {
 
@@ -32,6 +34,8 @@ public:
 
     void start(int number, const QString &path) override
     {
+        if (beforeStart)
+            std::exchange(beforeStart, {})();
         stop();
         starts.append(Start{number, path});
         if (startException)
@@ -47,6 +51,8 @@ public:
     {
         if (!m_running)
             return;
+        if (beforeStop)
+            std::exchange(beforeStop, {})();
         finished.append(*m_running);
         m_running.reset();
     }
@@ -77,6 +83,10 @@ public:
     // Thrown by the next starts when set (a typed failure).
     std::exception_ptr startException;
     double level = -160.0;
+    // Run once as the recorder opens, or closes a running, device: for what
+    // happens meanwhile.
+    std::function<void()> beforeStart;
+    std::function<void()> beforeStop;
     QList<Start> starts;
     QStringList finished;
 

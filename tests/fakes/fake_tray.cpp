@@ -1,5 +1,7 @@
 #include "fake_tray.h"
 
+#include <utility>
+
 namespace fakes {
 namespace {
 
@@ -25,6 +27,8 @@ QCoro::Task<> FakeTray::setIcon(QString path, bool isTemplate)
 
 QCoro::Task<> FakeTray::setContextMenu(QList<platform::TrayMenuItem> menu)
 {
+    if (whileSettingMenu)
+        std::exchange(whileSettingMenu, {})();
     m_menu = std::move(menu);
     ++menusSet;
     co_return;

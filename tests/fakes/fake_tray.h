@@ -3,6 +3,7 @@
 #include "platform/tray.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace fakes {
 
@@ -28,6 +29,8 @@ public:
     QString iconPath;
     bool iconIsTemplate = false;
     int menusSet = 0;
+    // Run once as the next menu is set: for what happens meanwhile.
+    std::function<void()> whileSettingMenu;
     int popUps = 0;
     bool available = true;
 };

@@ -53,9 +53,9 @@ QCoro::Task<> EditModePageState::loadDownloadedModels()
     try {
         auto check = LocalTranscriptionService::checkAllModels();
         const QList<QPair<QString, bool>> models = co_await check;
-        const bool runsLocal = ::runsLocalModels(m_cpuArchitecture());
         if (!self)
             co_return;
+        const bool runsLocal = ::runsLocalModels(m_cpuArchitecture());
         m_downloadedModels.clear();
         for (const auto &[key, downloaded] : models)
             m_downloadedModels.insert(key, downloaded);

@@ -98,6 +98,9 @@ QCoro::Task<> AccountPageState::logout(std::function<void()> onLogout)
 QCoro::Task<> AccountPageState::deleteAccount()
 {
     QPointer<AccountPageState> self(this);
+    // The user asked for the end: once the account is gone the process ends,
+    // also when the settings closed during the deletion.
+    const ExitProcess exitProcess = m_exitProcess;
     emit deletingChanged(true);
     try {
         ApiService api;
@@ -113,5 +116,5 @@ QCoro::Task<> AccountPageState::deleteAccount()
     AppState::isLoggedIn = false;
     if (self)
         emit deletingChanged(false);
-    m_exitProcess(0);
+    exitProcess(0);
 }

@@ -101,23 +101,30 @@ QCoro::Task<> ConfigPageState::setAutoStart(bool enabled)
     }
 }
 
-QCoro::Task<> ConfigPageState::applyLanguage(std::optional<QString> code)
+namespace {
+
+// Stores the language, then switches the main window and this engine to it.
+// The switch rebuilds the screens: it finishes without the page.
+QCoro::Task<> applyLanguage(RemoteConfigManager &config, std::optional<QString> code)
 {
-    auto store = m_configManager.setLanguagePreference(code);
+    auto store = config.setLanguagePreference(code);
     co_await store;
-    auto apply = m_configManager.setLanguage(code);
+    auto apply = config.setLanguage(code);
     co_await apply;
     auto applyHere = locale::setLanguage(code);
     co_await applyHere;
 }
 
+}
+
 QCoro::Task<> ConfigPageState::setInterfaceLanguage(std::optional<QString> code)
 {
     QPointer<ConfigPageState> self(this);
-    const std::optional<QString> previous = m_configManager.languagePreference;
+    RemoteConfigManager &config = m_configManager;
+    const std::optional<QString> previous = config.languagePreference;
     QString failure;
     try {
-        auto apply = applyLanguage(code);
+        auto apply = applyLanguage(config, code);
         co_await apply;
         co_return;
     } catch (...) {
@@ -126,7 +133,7 @@ QCoro::Task<> ConfigPageState::setInterfaceLanguage(std::optional<QString> code)
     // A half-done switch would leave the stored, the main window's and this
     // engine's language apart: put the previous one back everywhere.
     try {
-        auto restore = applyLanguage(previous);
+        auto restore = applyLanguage(config, previous);
         co_await restore;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error restoring the interface language: ") + errorText());

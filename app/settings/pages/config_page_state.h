@@ -60,9 +60,6 @@ signals:
     void failed(const QString &text);
 
 private:
-    // Stores the language, then switches the main window and this engine to it.
-    QCoro::Task<> applyLanguage(std::optional<QString> code);
-
     RemoteConfigManager &m_configManager;
     QList<HotkeyPresetEntry> m_availablePresets;
     bool m_isLoading = true;

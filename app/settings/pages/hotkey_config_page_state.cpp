@@ -60,42 +60,47 @@ void HotkeyConfigPageState::choose(const QString &preset)
     emit changed();
 }
 
-QCoro::Task<> HotkeyConfigPageState::restoreSavedPreset()
+namespace {
+
+// Stores the preset and lets the host listen for it. Works on the main window's
+// side alone, so it finishes when the page closes meanwhile.
+QCoro::Task<> applyPreset(MainWindowAccess *access, QString preset)
 {
-    // A preset the host refused must not stay stored while the old one listens.
-    try {
-        auto store = m_access->saveHotkeyPreset(m_savedPreset);
-        co_await store;
-        if (m_access->hasController()) {
-            auto restart = m_access->restartHotkeyListener();
-            co_await restart;
-        }
-    } catch (...) {
-        platform::debugLog(QStringLiteral("Error restoring hotkey preset: ") + currentExceptionText(std::current_exception()));
+    auto store = access->saveHotkeyPreset(preset);
+    co_await store;
+    if (access->hasController()) {
+        auto restart = access->restartHotkeyListener();
+        co_await restart;
     }
+}
+
 }
 
 QCoro::Task<bool> HotkeyConfigPageState::save()
 {
     QPointer<HotkeyConfigPageState> self(this);
+    MainWindowAccess *access = m_access;
     const QString preset = m_selectedPreset;
+    const QString previous = m_savedPreset;
     std::optional<QString> error;
     try {
-        if (!m_access)
+        if (!access)
             throw Exception(QStringLiteral("No main window"));
-        auto store = m_access->saveHotkeyPreset(preset);
-        co_await store;
-        if (m_access->hasController()) {
-            auto restart = m_access->restartHotkeyListener();
-            co_await restart;
-        }
+        auto apply = applyPreset(access, preset);
+        co_await apply;
     } catch (...) {
         error = currentExceptionText(std::current_exception());
     }
     if (error) {
-        if (m_access) {
-            auto restore = restoreSavedPreset();
-            co_await restore;
+        if (access) {
+            // A preset the host refused must not stay stored while the old one listens.
+            try {
+                auto restore = applyPreset(access, previous);
+                co_await restore;
+            } catch (...) {
+                platform::debugLog(QStringLiteral("Error restoring hotkey preset: ")
+                                   + currentExceptionText(std::current_exception()));
+            }
         }
         if (self)
             emit failed(t.hotkeyUpdateFailed() + QStringLiteral(": ") + *error);

@@ -41,7 +41,6 @@ signals:
 
 private:
     QCoro::Task<> showKeyboardLater();
-    QCoro::Task<> restoreSavedPreset();
 
     MainWindowAccess *m_access;
     platform::Clock &m_clock;

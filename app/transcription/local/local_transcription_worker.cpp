@@ -109,21 +109,28 @@ QCoro::Task<> LocalTranscriptionWorker::initialize(QString applicationSupportFol
 QCoro::Task<> LocalTranscriptionWorker::initializeLocked(QString applicationSupportFolder, QString modelKey)
 {
     QPointer self(this);
+    const auto throwIfClosed = [&self] {
+        if (!self)
+            throw Exception(QStringLiteral("The local transcription worker was closed"));
+    };
     if (m_isInitialized && m_currentModel != modelKey) {
         auto unload = disposeLocked();
         co_await unload;
+        throwIfClosed();
     }
     if (m_isInitialized && m_currentModel == modelKey)
         co_return;
 
     auto check = checkModelOnly(applicationSupportFolder, modelKey);
     co_await check;
+    throwIfClosed();
     if (!m_hasModelFile)
         throw Exception(QStringLiteral("Model not downloaded: ") + modelKey);
 
     if (!isWorkerRunning()) {
         auto start = spawn();
         co_await start;
+        throwIfClosed();
     }
     auto send = sendRequest(InitializeRequest{*m_modelPath, *m_vadModelPath});
     const TranscriptionWorkerResponse reply = co_await send;

@@ -93,6 +93,27 @@ TEST_F(WindowLevelsOnX11, ThePanelFloatsWithoutTakingTheFocusAndHasNoTaskbarEntr
     })) << states().toStdString();
 }
 
+// The login window was minimised when the sign-in finished: the recording
+// window's show brings it up, still without the focus of the field.
+TEST_F(WindowLevelsOnX11, AMinimisedPanelComesUpWithoutTakingTheFocus)
+{
+    ASSERT_EQ(app.call("setActivationPolicy", ValueMap{{"policy", "regular"}}), platform::Value(true));
+    ASSERT_EQ(app.call("setWindowFocusMode", ValueMap{{"allowFocus", true}}), platform::Value(true));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(x11test::xdotool({"windowminimize", "--sync", QString::number(window.winId())}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 10000));
+    x11test::TextFieldClient field;
+    ASSERT_TRUE(field.focus());
+
+    ASSERT_EQ(app.call("setActivationPolicy", ValueMap{{"policy", "accessory"}}), platform::Value(true));
+    ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->isExposed(); }, 10000));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(x11test::xprop(QString::number(window.winId()), QStringLiteral("WM_STATE")).contains("Normal"));
+    QTest::qWait(300);
+    EXPECT_EQ(activeWindow(), field.window());
+}
+
 TEST_F(WindowLevelsOnX11, TheSettingsModeTakesTheFocusAndGivesItUpAgain)
 {
     x11test::TextFieldClient field;

@@ -68,6 +68,45 @@ TEST_F(WindowControlX11Test, ShowWithoutFocusLeavesTheFocusWithTheWindowInFront)
     EXPECT_GE(focused.count(), 1);
 }
 
+// The user minimised the window (the login window can be): it counts as out
+// of sight, and every show brings it up, also after it was hidden minimised.
+TEST_F(WindowControlX11Test, AMinimisedWindowCountsAsHiddenAndEveryShowBringsItUp)
+{
+    struct Case
+    {
+        const char *name;
+        void (WindowControl::*show)();
+        bool hiddenBetween;
+    };
+    const Case cases[] = {
+        {"show without focus", &WindowControl::showWithoutFocus, false},
+        {"show", &WindowControl::show, false},
+        {"focus", &WindowControl::focus, false},
+        {"show without focus after a hide", &WindowControl::showWithoutFocus, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow("minimised");
+        WidgetWindowControl *control = WidgetWindowControl::of(window.get());
+        control->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        QProcess xdotool;
+        xdotool.start("xdotool", {"windowminimize", "--sync", QString::number(window->winId())});
+        ASSERT_TRUE(xdotool.waitForFinished(20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 10000));
+        EXPECT_FALSE(control->isVisible());
+        if (c.hiddenBetween) {
+            control->hide();
+            settle();
+        }
+
+        (control->*c.show)();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized() && window->windowHandle()->isExposed(); }, 10000));
+        EXPECT_TRUE(control->isVisible());
+    }
+}
+
 TEST_F(WindowControlX11Test, APlainShowTakesTheFocus)
 {
     auto front = makeWindow("front");

@@ -34,6 +34,9 @@ struct ScriptedPipeline
 
     std::deque<Outcome> outcomes;
     QStringList runs;
+    // When set, each run answers a second later on this clock, as a real
+    // engine takes its time.
+    platform::Clock *pauseOn = nullptr;
 
     RecordingFormState::Transcriber transcriber()
     {
@@ -44,6 +47,12 @@ struct ScriptedPipeline
             Outcome outcome = outcomes.empty() ? Outcome{QStringLiteral("hello")} : outcomes.front();
             if (!outcomes.empty())
                 outcomes.pop_front();
+            // Past this wait only the run's own copies: the panel that holds
+            // this transcriber may be gone.
+            if (platform::Clock *clock = pauseOn) {
+                auto pause = clock->sleep(1s);
+                co_await pause;
+            }
             if (outcome.fail)
                 outcome.fail();
             TranscriptionResult result;
@@ -377,6 +386,111 @@ TEST_F(RecordingFormStateTest, APanelGoneBeforeTheHostAnsweredItsEscStartStillRe
     EXPECT_EQ(host.methods(fakes::FakeHostChannels::hotkeyChannel),
               (QStringList{QStringLiteral("startEscListening"), QStringLiteral("stopEscListening")}));
     EXPECT_FALSE(MacOSHotkeyListener::instance().isEscListening());
+}
+
+// Escape held by another program: the host refuses it, so the panel is not
+// listening and asks again at its next show.
+TEST_F(RecordingFormStateTest, EscapeRefusedByTheHostIsAskedForAgainAtTheNextShow)
+{
+    host.answers[QStringLiteral("startEscListening")] = false;
+    host.calls.clear();
+    form->onWindowEvent(QStringLiteral("show"));
+    settle();
+    EXPECT_FALSE(form->isEscListenerActive());
+    host.answers[QStringLiteral("startEscListening")] = true;
+    form->onWindowEvent(QStringLiteral("focus"));
+    settle();
+    EXPECT_TRUE(form->isEscListenerActive());
+    EXPECT_EQ(host.methods(fakes::FakeHostChannels::hotkeyChannel),
+              (QStringList{QStringLiteral("startEscListening"), QStringLiteral("startEscListening")}));
+}
+
+// The panel goes while its transcription runs (the settings opened from the
+// tray, a sign-out): the text is pasted all the same, and the files go by the
+// outcome, so the next start offers nothing that was already sent.
+TEST_F(RecordingFormStateTest, APanelGoneDuringItsTranscriptionStillDeletesWhatTheOutcomeDeletes)
+{
+    struct Case
+    {
+        const char *name;
+        ScriptedPipeline::Outcome outcome;
+        bool recordingStays;
+    };
+    const Case cases[] = {
+        {"success", {QStringLiteral("sent once")}, false},
+        {"no voice", {std::nullopt, throws<NoVoiceDetectedException>()}, false},
+        // Not transcribed: the recording stays to be offered again.
+        {"network", {std::nullopt, throws<platform::HttpException>(platform::HttpException::Kind::Socket, QStringLiteral("down"))},
+         true},
+    };
+    pipeline.pauseOn = &clock;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState::lastTranscription.reset();
+        if (!form) {
+            form = std::make_unique<RecordingFormState>(&window);
+            form->initialize();
+            settle();
+        }
+        pipeline.outcomes = {c.outcome};
+        runTask(form->startRecording());
+        const QString path = *RecordingService::instance().currentPath();
+        auto stopping = form->stopAndTranscribe();
+        settle();
+        ASSERT_TRUE(QFileInfo::exists(transcription_service::pcm16PathFor(path)));
+        form.reset();
+        advance(1s);
+        EXPECT_EQ(runTask(std::move(stopping)), c.outcome.text);
+        settle();
+        EXPECT_EQ(AppState::lastTranscription, c.outcome.text);
+        EXPECT_EQ(QFileInfo::exists(path), c.recordingStays);
+        EXPECT_FALSE(QFileInfo::exists(transcription_service::pcm16PathFor(path)) && !c.recordingStays);
+        QFile::remove(path);
+        QFile::remove(transcription_service::pcm16PathFor(path));
+    }
+}
+
+// The recorder's own steps, with the panel gone in the middle of each: what
+// the microphone recorded is stopped and deleted, and a recording kept for a
+// Retry is left alone.
+TEST_F(RecordingFormStateTest, APanelGoneWhileTheRecorderWorksLeavesNoMicrophoneOpenAndNoFileBehind)
+{
+    // Gone while the microphone opens.
+    capture.beforeStart = [this] { form.reset(); };
+    auto starting = form->start();
+    runTask(std::move(starting));
+    settle();
+    ASSERT_EQ(capture.starts.size(), 1);
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_FALSE(RecordingService::instance().isRecording());
+    EXPECT_FALSE(QFileInfo::exists(capture.starts.last().path));
+
+    // Gone while a cancel closes it.
+    form = std::make_unique<RecordingFormState>(&window);
+    form->initialize();
+    settle();
+    runTask(form->startRecording());
+    const QString cancelled = *RecordingService::instance().currentPath();
+    capture.beforeStop = [this] { form.reset(); };
+    auto cancelling = form->cancelRecording();
+    runTask(std::move(cancelling));
+    settle();
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+
+    // Gone while the permission is asked, with a recording kept for a Retry.
+    form = std::make_unique<RecordingFormState>(&window);
+    form->initialize();
+    settle();
+    pipeline.outcomes = {{std::nullopt, throws<TranscriptionException>(500)}};
+    const QString kept = recordAndStop();
+    ASSERT_TRUE(form->canRetry());
+    auto asking = form->startRecording();
+    form.reset();
+    runTask(std::move(asking));
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_FALSE(capture.isRunning());
 }
 
 TEST_F(RecordingFormStateTest, TeardownDuringARecordingStopsTheMicrophoneRestoresTheVolumeAndDeletesTheFile)

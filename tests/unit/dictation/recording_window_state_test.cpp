@@ -558,6 +558,23 @@ TEST_F(RecordingWindowTest, SignInSuccessAndLossSwitchTheWindowAndTheTray)
     EXPECT_EQ(screen->currentBody()->objectName(), QStringLiteral("LoginPage"));
 }
 
+// The sign-in is lost and the main window's screen goes while the tray is
+// rebuilt (the application quitting): nothing is shown for a controller gone.
+TEST_F(RecordingWindowTest, ASignInLostAsTheScreenGoesShowsNothingAfterIt)
+{
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    ASSERT_TRUE(AppState::isLoggedIn);
+    window.hide();
+    tray->whileSettingMenu = [this] { screen.reset(); };
+    auto losing = screen->state().handleLoginRequired();
+    runTask(std::move(losing));
+    settle();
+    EXPECT_FALSE(screen);
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST_F(RecordingWindowTest, SignOutReshapesTheWindowForTheLoginScreen)
 {
     storeTokens(3600, 86400 * 30);

@@ -98,6 +98,9 @@ TEST_F(ClipboardServiceTest, ThePermissionRequestShowsTheDialogUntilToldNotTo)
     const Case cases[] = {
         {"open settings", {true, false}, false},
         {"cancel and don't show again", {false, true}, true},
+        // Where nothing grants it the user goes on, told the text stays on the clipboard.
+        {"go on without", {false, false, true}, false},
+        {"go on without and don't show again", {false, true, true}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,8 +108,12 @@ TEST_F(ClipboardServiceTest, ThePermissionRequestShowsTheDialogUntilToldNotTo)
         system.settingsOpened = false;
         dialogsShown = 0;
         makeService(c.choice);
-        for (const char *method : {"requestAccessibilityPermissions", "requestAccessibilityPermissionsSandbox"})
-            EXPECT_EQ(app.call(method), platform::Value(false)) << method;
+        // A stored "don't show again" answers without the dialog, and the
+        // recording reads the stored choice itself.
+        for (const char *method : {"requestAccessibilityPermissions", "requestAccessibilityPermissionsSandbox"}) {
+            const bool dialogShown = !c.storesChoice || dialogsShown == 0;
+            EXPECT_EQ(app.call(method), platform::Value(dialogShown && c.choice.goOnWithout)) << method;
+        }
         EXPECT_EQ(system.settingsOpened, c.choice.openSettings);
         EXPECT_EQ(storedDontShow(), c.storesChoice);
         // Once the choice is stored, no dialog is shown any more.

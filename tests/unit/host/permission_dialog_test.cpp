@@ -11,7 +11,8 @@ namespace {
 
 // Without XTest nothing on a Linux desktop grants the paste: the dialog says
 // what is missing, that the text stays on the clipboard, and offers only to
-// close, with or without "Don't show again".
+// close, with or without "Don't show again". Closing it goes on with the
+// dictation, as it says.
 TEST(PermissionDialog, SaysXTestIsMissingAndOffersNoButtonThatDoesNothing)
 {
     for (const bool tick : {false, true}) {
@@ -29,6 +30,7 @@ TEST(PermissionDialog, SaysXTestIsMissingAndOffersNoButtonThatDoesNothing)
         const host::PermissionPrompt::Choice choice = host::PermissionDialog().ask();
         EXPECT_FALSE(choice.openSettings);
         EXPECT_EQ(choice.dontShowAgain, tick);
+        EXPECT_TRUE(choice.goOnWithout);
         EXPECT_EQ(buttons.size(), 1) << buttons.join(", ").toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("XTest"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("clipboard"))) << text.toStdString();

@@ -35,6 +35,25 @@ TEST_F(AccountPageStateTest, DeletionClearsTheKeyringAndEndsTheProcess)
     EXPECT_FALSE(deleting.last().first().toBool());
 }
 
+// The settings close while the back-end deletes the account: the user asked
+// for the end, so the process still ends once the account is gone.
+TEST_F(AccountPageStateTest, ADeletionThatOutlivesThePageStillEndsTheProcess)
+{
+    signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);
+    AppState::isLoggedIn = true;
+    auto page = std::make_unique<AccountPageState>(apiManager, clock, [this](int code) { exitCodes.append(code); });
+    server.onRequest("DELETE", QStringLiteral("/api/v1/auth/user"), [&page](const fakes::RecordedRequest &) {
+        page.reset();
+        return fakes::ScriptedResponse::json(200, "{}");
+    });
+
+    runTask(page->deleteAccount());
+
+    EXPECT_EQ(page, nullptr);
+    EXPECT_FALSE(AppState::isLoggedIn);
+    EXPECT_EQ(exitCodes, QList<int>{0});
+}
+
 TEST_F(AccountPageStateTest, FailedDeletionKeepsEverythingAndDoesNotExit)
 {
     signIn(QStringLiteral("access-1"), 3600, QStringLiteral("refresh-1"), 86400);

@@ -1,4 +1,5 @@
 #include "app/i18n/interface_language.h"
+#include "app/i18n/locale_settings.h"
 #include "app/settings/pages/config_page_state.h"
 #include "app/settings/remote_config_manager.h"
 #include "app/startup/app_state.h"
@@ -83,6 +84,19 @@ TEST_F(ConfigPageStateTest, LanguageIsStoredAndAppliedEverywhere)
     EXPECT_EQ(config.languagePreference, std::nullopt);
     EXPECT_FALSE(runTask(main.preferences.store().containsKey(prefkeys::appLanguage.key())));
     EXPECT_TRUE(failed.isEmpty());
+}
+
+// A language switch rebuilds the screens, and the page may go with them while
+// the switch is under way: the switch still ends stored and applied everywhere.
+TEST_F(ConfigPageStateTest, ALanguageSwitchFinishesWhenThePageGoesMeanwhile)
+{
+    auto page = std::make_unique<ConfigPageState>(config);
+    auto switching = page->setInterfaceLanguage(QStringLiteral("de"));
+    page.reset();
+    runTask(std::move(switching));
+    EXPECT_EQ(config.languagePreference, QStringLiteral("de"));
+    EXPECT_EQ(runTask(main.preferences.store().getString(prefkeys::appLanguage.key())), QStringLiteral("de"));
+    EXPECT_EQ(LocaleSettings::instance().currentLocale().languageCode(), QStringLiteral("de"));
 }
 
 TEST_F(ConfigPageStateTest, CloseBehaviourAndUnloadTime)

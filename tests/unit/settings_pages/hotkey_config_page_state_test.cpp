@@ -16,6 +16,8 @@ public:
     bool controller = true;
     QString stored = QStringLiteral("fnShift");
     bool failLoad = false;
+    // When set, a save answers a tick later on this clock.
+    platform::Clock *slowSaves = nullptr;
     // Presets the host refuses to listen for.
     QStringList refused;
     QStringList saves;
@@ -46,7 +48,10 @@ public:
     {
         saves.append(preset);
         stored = preset;
-        co_return;
+        if (platform::Clock *clock = slowSaves) {
+            auto pause = clock->sleep(std::chrono::milliseconds(1));
+            co_await pause;
+        }
     }
     QList<HotkeyPresetEntry> availableHotkeyPresets() const override
     {
@@ -134,4 +139,30 @@ TEST_F(HotkeyConfigPageStateTest, RefusedPresetIsReportedAndTheOldOneStaysActive
     EXPECT_EQ(access.stored, QStringLiteral("fnShift"));
     EXPECT_EQ(access.restartsWith, (QStringList{QStringLiteral("ctrlOption"), QStringLiteral("fnShift")}));
     EXPECT_TRUE(state.hasChanges());
+}
+
+// The settings close while the preset is being stored (a hotkey press, the
+// tray's recording item, a sign-out): the host still listens for the stored
+// preset, or a refused one is still taken back.
+TEST(HotkeyConfigPageStateClosing, ASaveFinishesOnTheMainWindowsSideWhenThePageGoes)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        RecordingHotkeyAccess access;
+        fakes::FakeClock clock;
+        if (refused)
+            access.refused = QStringList{QStringLiteral("ctrlOption")};
+        auto state = std::make_unique<HotkeyConfigPageState>(&access, clock);
+        runTask(state->open());
+        state->choose(QStringLiteral("ctrlOption"));
+        access.slowSaves = &clock;
+        auto saving = state->save();
+        state.reset();
+        clock.advance(std::chrono::milliseconds(1));
+        clock.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(runTask(std::move(saving)), !refused);
+        EXPECT_EQ(access.restartsWith.first(), QStringLiteral("ctrlOption"));
+        EXPECT_EQ(access.stored, refused ? QStringLiteral("fnShift") : QStringLiteral("ctrlOption"));
+        EXPECT_EQ(access.restartsWith.size(), refused ? 2 : 1);
+    }
 }
