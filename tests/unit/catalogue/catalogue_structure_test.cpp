@@ -32,7 +32,7 @@ int keyPathCount(const CatalogueData &data)
 TEST(CatalogueStructureTest, EnglishHasEveryKeyPathOfTheCatalogue)
 {
     const auto english = parse(shippedFile(QStringLiteral("en.json")), QStringLiteral("en.json"));
-    EXPECT_EQ(keyPathCount(*english), 441);
+    EXPECT_EQ(keyPathCount(*english), 449);
     EXPECT_NO_THROW(english->checkLinks(nullptr));
     for (const char *path : {"recording.freeCreditsResetDate", "provider.monthlyMinutesFree", "onboarding.welcomeTitle",
                              "account.deleteExplanations.5", "information.changelog.v020.items.3.1",
