@@ -47,7 +47,7 @@ QCoro::Task<> SystemTray::setIcon(QString path, bool isTemplate)
 
 QCoro::Task<> SystemTray::setContextMenu(QList<TrayMenuItem> menu)
 {
-    m_menu = std::move(menu);
+    replaceMenu(std::move(menu));
     auto *widget = new QMenu;
     addItems(widget, m_menu);
     m_icon->setContextMenu(widget);

@@ -18,7 +18,9 @@ std::optional<TrayMenuItem> findIn(const QList<TrayMenuItem> &items, qint64 id)
 
 std::optional<TrayMenuItem> Tray::findMenuItem(qint64 id) const
 {
-    return findIn(m_menu, id);
+    if (std::optional<TrayMenuItem> current = findIn(m_menu, id))
+        return current;
+    return findIn(m_previousMenu, id);
 }
 
 }

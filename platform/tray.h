@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -43,7 +44,8 @@ public:
     virtual bool isAvailable() const { return true; }
 
     const QList<TrayMenuItem> &contextMenu() const { return m_menu; }
-    // The item with that id in the current menu, sub-menus included.
+    // The item with that id in the current menu, sub-menus included, or in the
+    // one before it: a menu rebuilt while it was open still answers its clicks.
     std::optional<TrayMenuItem> findMenuItem(qint64 id) const;
 
 signals:
@@ -52,7 +54,10 @@ signals:
     void menuItemClicked(qint64 id);
 
 protected:
+    void replaceMenu(QList<TrayMenuItem> menu) { m_previousMenu = std::exchange(m_menu, std::move(menu)); }
+
     QList<TrayMenuItem> m_menu;
+    QList<TrayMenuItem> m_previousMenu;
 
 private:
     qint64 m_lastItemId = 0;

@@ -438,17 +438,25 @@ void RecordingWindowState::onLongPress()
     startDetached(toggleFromHotkey(false), QStringLiteral("Hotkey long press"));
 }
 
-QCoro::Task<> RecordingWindowState::toggleFromHotkey(bool shortPress)
+QCoro::Task<bool> RecordingWindowState::waitForLoginCheck()
 {
     QPointer self(this);
-    // The hotkey runs before the keyring has told whether the user is signed
-    // in; a press meanwhile waits for that answer.
     while (m_isCheckingLogin) {
         auto outcome = platform::nextSignal(this, &RecordingWindowState::changed);
         co_await outcome;
         if (!self)
-            co_return;
+            co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<> RecordingWindowState::toggleFromHotkey(bool shortPress)
+{
+    // The hotkey runs before the keyring has told whether the user is signed
+    // in; a press meanwhile waits for that answer.
+    auto known = waitForLoginCheck();
+    if (!co_await known)
+        co_return;
     if (!AppState::isLoggedIn)
         co_await showLoginWindow();
     else if (shortPress)
@@ -810,13 +818,25 @@ void RecordingWindowState::onTrayIconPressed()
     tray_menu::tray().popUpContextMenu();
 }
 
+QCoro::Task<> RecordingWindowState::runTrayCommand(platform::TrayMenuItem item)
+{
+    // Like a hotkey press, a command chosen before the keyring has told
+    // whether the user is signed in waits for that answer, so the outcome
+    // cannot undo what the command set up (the settings, the login window).
+    auto known = waitForLoginCheck();
+    if (!co_await known)
+        co_return;
+    auto command = tray_menu::trayMenuHandle(item, *this);
+    co_await command;
+}
+
 void RecordingWindowState::onTrayMenuItemClicked(qint64 id)
 {
     platform::Tray &tray = tray_menu::tray();
     const std::optional<platform::TrayMenuItem> item = tray.findMenuItem(id);
     if (!item)
         return;
-    startDetached(tray_menu::trayMenuHandle(*item, *this), QStringLiteral("Tray command"));
+    startDetached(runTrayCommand(*item), QStringLiteral("Tray command"));
     // A check box the command did not rebuild must not stay toggled by the click.
     const std::optional<platform::TrayMenuItem> after = tray.findMenuItem(id);
     if (after && after->checked != item->checked)

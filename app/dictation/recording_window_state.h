@@ -3,6 +3,7 @@
 #include "app/dictation/recording_form_state.h"
 #include "app/tray/tray_commands.h"
 #include "app/updates/updater.h"
+#include "platform/tray.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -141,7 +142,10 @@ private:
     void restoreWindowAfterSettings();
     QCoro::Task<bool> cancelDownloadIfConfirmed();
     QCoro::Task<bool> closeSettingsIfConfirmed();
+    // False when the controller went while it waited.
+    QCoro::Task<bool> waitForLoginCheck();
     QCoro::Task<> toggleFromHotkey(bool shortPress);
+    QCoro::Task<> runTrayCommand(platform::TrayMenuItem item);
     void setLoggedIn(bool loggedIn);
     // The recording role hides its window on every change of sign-in or
     // settings state that lands in it; nothing else hides it.

@@ -29,7 +29,7 @@ QCoro::Task<> FakeTray::setContextMenu(QList<platform::TrayMenuItem> menu)
 {
     if (whileSettingMenu)
         std::exchange(whileSettingMenu, {})();
-    m_menu = std::move(menu);
+    replaceMenu(std::move(menu));
     ++menusSet;
     co_return;
 }

@@ -81,6 +81,28 @@ TEST(SystemTray, MenuItemsBecomeActionsThatReportTheirIds)
     EXPECT_FALSE(tray.findMenuItem(9999));
 }
 
+// The menu is rebuilt while it may be open (a sign-in check that ends just
+// after the start): a choice made in the menu on screen still counts.
+TEST(SystemTray, AChoiceInAMenuRebuiltWhileOpenStillCounts)
+{
+    platform::SystemTray tray;
+    runTask(tray.setIcon(":/assets/icon.svg", true));
+    const TrayMenuItem shown = entry(tray, TrayMenuItem::Kind::Normal, "Close the App");
+    runTask(tray.setContextMenu({shown}));
+    QMenu *open = contextMenuWidget();
+    ASSERT_NE(open, nullptr);
+    QAction *choice = actionNamed(open, "Close the App");
+    const TrayMenuItem rebuilt = entry(tray, TrayMenuItem::Kind::Normal, "Close the App");
+    runTask(tray.setContextMenu({rebuilt}));
+
+    QSignalSpy clicks(&tray, &platform::Tray::menuItemClicked);
+    choice->trigger();
+    ASSERT_EQ(clicks.count(), 1);
+    const std::optional<TrayMenuItem> found = tray.findMenuItem(clicks[0][0].toLongLong());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->label, "Close the App");
+}
+
 // The tray is rebuilt after every dictation: each icon is drawn from its file
 // once, and setting the icon it already shows hands the desktop nothing new.
 TEST(SystemTray, EachIconIsRenderedOnceAcrossRebuilds)

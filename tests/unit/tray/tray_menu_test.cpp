@@ -186,11 +186,14 @@ TEST_F(TrayMenuTest, TheMenuFromTopToBottom)
     build(true);
     AppState::isLocalModelLoaded = false;
     EXPECT_NE(tray->itemByKey("recording")->id, oldId);
-    EXPECT_FALSE(tray->findMenuItem(oldId));
+    // The menu just replaced may still be open on screen; the one before it cannot.
+    EXPECT_TRUE(tray->findMenuItem(oldId));
     EXPECT_FALSE(tray->itemByKey("copy_last_transcription")->disabled);
     EXPECT_EQ(tray->itemByKey("log_in_out")->label, "Log out");
     EXPECT_EQ(tray->iconPath, ":/assets/icon_model_loaded.svg");
     EXPECT_FALSE(tray->iconIsTemplate);
+    build(true);
+    EXPECT_FALSE(tray->findMenuItem(oldId));
 }
 
 TEST_F(TrayMenuTest, ChoosingADevice)
