@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -238,14 +239,14 @@ void WidgetWindowControl::applyFrame()
     }
     if (flags == m_window->windowFlags())
         return;
-    // New flags take effect by hiding the window; bring it back where it was.
-    const bool wasVisible = m_window->isVisible();
-    const QPoint at = m_window->pos();
-    m_window->setWindowFlags(flags);
-    if (wasVisible) {
-        m_window->move(at);
-        m_window->show();
+    // A shown window takes its new frame in place: hidden and shown again
+    // before the window manager has taken it in, it can stay unmapped.
+    if (QWindow *native = m_window->windowHandle(); native && m_window->isVisible()) {
+        m_window->overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
     }
+    m_window->setWindowFlags(flags);
 }
 
 void WidgetWindowControl::report(const QString &eventName, void (WindowControl::*signal)())

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -200,6 +201,34 @@ TEST_F(WindowControlX11Test, AWindowOnAllWorkspacesStaysThereUntilAskedBack)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     settle();
     EXPECT_EQ(windowProperty(window.get(), "_NET_WM_DESKTOP"), "_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+}
+
+// A frame changed just after a show, before the window manager has taken the
+// window in (the login page sets its frame so): the window is never taken down
+// and shown again, which could leave it unmapped; the window manager follows
+// the new frame in place.
+TEST_F(WindowControlX11Test, AFrameChangedJustAfterAShowKeepsTheWindowMapped)
+{
+    auto window = makeWindow("reframed");
+    WidgetWindowControl *control = WidgetWindowControl::of(window.get());
+    control->show();
+    QWindow *native = window->windowHandle();
+    ASSERT_NE(native, nullptr);
+    QSignalSpy visibility(native, &QWindow::visibleChanged);
+    control->setDialogFrame();
+    EXPECT_EQ(window->windowHandle(), native);
+    EXPECT_EQ(visibility.count(), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    const QString actions = windowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+
+    control->setResizable(true);
+    control->setMaximizable(true);
+    settle();
+    EXPECT_TRUE(windowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_MAXIMIZE"));
+    EXPECT_EQ(visibility.count(), 0);
 }
 
 }
