@@ -99,7 +99,7 @@ void LanguageStep::rebuild()
     }
     rightLayout->addWidget(card);
     parts->addWidget(right, 6);
-    m_layout->addWidget(m_content);
+    present(m_layout, m_content);
 }
 
 bool LanguageStep::eventFilter(QObject *watched, QEvent *event)

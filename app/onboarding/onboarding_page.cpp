@@ -106,6 +106,8 @@ void OnboardingPage::showStep()
     }
     m_step = buildStepContent();
     m_cardLayout->addWidget(m_step);
+    // Now rather than on the layout's next turn: no frame with an empty card.
+    m_step->show();
 }
 
 void OnboardingPage::buildProgressIndicator()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLayout>
 #include <QWidget>
 
 // One step of the first-run page. The page rebuilds the shown step after a
@@ -22,5 +23,14 @@ protected:
             return;
         content->hide();
         content->deleteLater();
+    }
+
+    // Shown at once in the retired content's place: a layout shows a widget
+    // added to a shown parent only on the next turn, after a frame drawn
+    // without it.
+    static void present(QLayout *layout, QWidget *content)
+    {
+        layout->addWidget(content);
+        content->show();
     }
 };

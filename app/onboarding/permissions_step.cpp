@@ -136,7 +136,7 @@ void PermissionsStep::rebuild()
     panels->setSpacing(32);
     panels->addWidget(buildLeftPanel(m_content), 4);
     panels->addWidget(buildRightPanel(m_content), 6);
-    m_layout->addWidget(m_content);
+    present(m_layout, m_content);
 }
 
 QWidget *PermissionsStep::buildLeftPanel(QWidget *parent)

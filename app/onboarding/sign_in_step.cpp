@@ -26,7 +26,7 @@ void SignInStep::rebuild()
 {
     retire(m_content);
     m_content = m_isLoggedIn() ? buildSignedInContent() : buildSignInContent();
-    m_layout->addWidget(m_content);
+    present(m_layout, m_content);
 }
 
 QWidget *SignInStep::buildSignInContent()

@@ -132,7 +132,7 @@ void SetupStep::rebuild()
     columns->setSpacing(0);
     columns->addWidget(buildLeftColumn(m_content), 2);
     columns->addWidget(buildRightColumn(m_content), 3);
-    m_layout->addWidget(m_content);
+    present(m_layout, m_content);
 }
 
 QWidget *SetupStep::buildLeftColumn(QWidget *parent)

@@ -96,7 +96,7 @@ void TryItStep::rebuild()
 {
     retire(m_content);
     m_content = m_state->stage() == TryItStage::testing ? buildTestingStage() : buildInstructionsStage();
-    m_layout->addWidget(m_content);
+    present(m_layout, m_content);
 }
 
 QWidget *TryItStep::hotkeyCaps(int keySize, QWidget *parent) const

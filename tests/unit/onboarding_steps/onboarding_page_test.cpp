@@ -271,3 +271,27 @@ TEST_F(OnboardingPageTest, TheSelectedLanguageIsScrolledIntoView)
     QTRY_VERIFY(inView(last));
     runTask(step.state()->changeLanguage(QStringLiteral("en")));
 }
+
+// A new step, and a step's content after a rebuild, are on screen at once: no
+// frame draws the card empty in between.
+TEST_F(OnboardingPageTest, AStepAndItsRebuiltContentShowWithoutAnEmptyFrame)
+{
+    OnboardingPage page(makeState(false, true));
+    page.resize(1100, 700);
+    page.show();
+    const auto drawsContent = [](OnboardingStep *step) {
+        if (!step || !step->isVisible())
+            return false;
+        for (QWidget *child : step->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                return true;
+        return false;
+    };
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(drawsContent(page.currentStepWidget()));
+        page.currentStepWidget()->rebuild();
+        EXPECT_TRUE(drawsContent(page.currentStepWidget()));
+        page.state()->nextStep();
+    }
+}
