@@ -19,6 +19,7 @@
 #include "platform/signal_awaiter.h"
 #include "platform/window_control_widget.h"
 #include "support/coro.h"
+#include "support/squeezed_buttons.h"
 #include "support/unnamed_controls.h"
 
 #include <QCoreApplication>
@@ -175,6 +176,10 @@ void ScreenScene::save(QWidget *shown, const QString &name)
 {
     for (const QString &control : testsupport::unnamedControls(shown)) {
         qWarning("%s: %s has no accessible name", qPrintable(name), qPrintable(control));
+        ++m_failures;
+    }
+    for (const QString &button : testsupport::squeezedButtons(shown)) {
+        qWarning("%s: %s is narrower than its text", qPrintable(name), qPrintable(button));
         ++m_failures;
     }
     savePicture(shown->grab(), name);
