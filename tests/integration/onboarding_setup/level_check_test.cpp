@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
 
     SetupStepState state([] {}, [] {}, SetupStepState::Services{devices, recorder, hotkeys});
     state.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!state.isLoadingDevices(), 10000);
+    ASSERT_SOON_WITHIN(!state.isLoadingDevices(), 10000);
     const std::optional<AudioDevice> microphone = pulsetest::testMicrophone(devices);
     ASSERT_TRUE(microphone.has_value());
     runTask(state.chooseDevice(microphone->id));
@@ -54,7 +55,7 @@ TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
     EXPECT_GT(loudest, 0.3);
 
     runTask(state.nextStage());
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording(), 5000);
+    ASSERT_SOON_WITHIN(!recorder.isRecording(), 5000);
     EXPECT_FALSE(QFileInfo::exists(recording));
     runTask(volume.waitUntilIdle());
     if (volumeBefore >= 0) {

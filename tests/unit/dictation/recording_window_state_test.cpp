@@ -17,6 +17,7 @@
 #include "dictation_fixture.h"
 #include "fakes/fake_http_server.h"
 #include "unit/local_engine/local_engine_fixture.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -588,7 +589,7 @@ TEST_F(RecordingWindowTest, SignOutReshapesTheWindowForTheLoginScreen)
     EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Normal);
     EXPECT_TRUE(window.isMinimizable());
     window.simulateCloseRequest();
-    QTRY_VERIFY(!window.isVisible());
+    ASSERT_SOON(!window.isVisible());
 }
 
 TEST_F(RecordingWindowTest, TheRecordingWindowAndTheSettingsBarShowTheLogoWithTheName)

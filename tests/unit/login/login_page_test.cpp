@@ -9,6 +9,7 @@
 #include "support/coro.h"
 #include "support/event_turns.h"
 #include "support/temp_preferences.h"
+#include "support/wait_until.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -177,7 +178,7 @@ TEST_F(LoginPageTest, APressReplacesTheWaitingSignInWhoseEndShowsNothing)
     EXPECT_EQ(notices->count(), 0);
 
     signIn.finish();
-    QTRY_VERIFY(!state->loading());
+    ASSERT_SOON(!state->loading());
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(notices->count(), 0);
 }
@@ -194,7 +195,7 @@ TEST_F(LoginPageTest, CancelEndsTheWaitingSignInWithoutANoticeAndTheButtonsGoOn)
 
     signIn.hold = false;
     state->pressButton(OAuthProvider::google);
-    QTRY_COMPARE(successes, 1);
+    ASSERT_SOON_EQ(successes, 1);
     EXPECT_FALSE(state->loading());
 }
 
@@ -208,9 +209,9 @@ TEST_F(LoginPageTest, AReplacedSignInThatSucceedsAnywaySignsInAndEndsTheNewerOne
     state->pressButton(OAuthProvider::github);
     ASSERT_TRUE(signIn.waiting);
     first.end({true, std::nullopt});
-    QTRY_COMPARE(successes, 1);
+    ASSERT_SOON_EQ(successes, 1);
     EXPECT_FALSE(signIn.waiting);
-    QTRY_VERIFY(!state->loading());
+    ASSERT_SOON(!state->loading());
     settle();
     EXPECT_EQ(notices->count(), 0);
     EXPECT_EQ(successes, 1);
@@ -222,11 +223,11 @@ TEST_F(LoginPageTest, TheFormSaysASignInWaitsAndItsCancelEndsIt)
     LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
     EXPECT_EQ(page.cancelButton(), nullptr);
     page.button(OAuthProvider::google)->click();
-    QTRY_COMPARE(page.waitingText(), t.loginPage.waitingForBrowser());
+    ASSERT_SOON_EQ(page.waitingText(), t.loginPage.waitingForBrowser());
     ASSERT_NE(page.cancelButton(), nullptr);
     EXPECT_EQ(page.cancelButton()->text(), t.loginPage.cancelSignIn());
     page.cancelButton()->click();
-    QTRY_COMPARE(page.waitingText(), QString());
+    ASSERT_SOON_EQ(page.waitingText(), QString());
     EXPECT_EQ(page.cancelButton(), nullptr);
     settle();
     EXPECT_EQ(page.noticeText(), QString());
@@ -240,14 +241,14 @@ TEST_F(LoginPageTest, ASignInEndingAfterThePageHasGoneStillReportsSuccess)
     state->pressButton(OAuthProvider::google);
     owned.reset();
     signIn.finish();
-    QTRY_COMPARE(successes, 1);
+    ASSERT_SOON_EQ(successes, 1);
 }
 
 TEST_F(LoginPageTest, StandaloneSetUpMakesAFixedLoginWindowAndAsksForTheTaskbarEntry)
 {
     LoginPageState *state = makeState([] {}, true);
     state->start();
-    QTRY_VERIFY(!window.isResizable());
+    ASSERT_SOON(!window.isResizable());
     EXPECT_EQ(window.size(), QSize(600, 400));
     // The window manager's frame: the user can move, minimise and close it; the
     // close goes to the window's owner.
@@ -255,7 +256,7 @@ TEST_F(LoginPageTest, StandaloneSetUpMakesAFixedLoginWindowAndAsksForTheTaskbarE
     EXPECT_TRUE(window.isPreventClose());
     EXPECT_FALSE(window.isMaximizable());
     EXPECT_TRUE(window.isMinimizable());
-    QTRY_VERIFY(host.calls.contains("window_level_channel.setActivationPolicy"));
+    ASSERT_SOON(host.calls.contains("window_level_channel.setActivationPolicy"));
     EXPECT_TRUE(host.calls.contains("window_level_channel.releaseFloating"));
 }
 
@@ -263,7 +264,7 @@ TEST_F(LoginPageTest, EmbeddedFormLeavesTheWindowAloneButStillAsksForTheTaskbarE
 {
     LoginPageState *state = makeState([] {}, false);
     state->start();
-    QTRY_VERIFY(host.calls.contains("window_level_channel.setActivationPolicy"));
+    ASSERT_SOON(host.calls.contains("window_level_channel.setActivationPolicy"));
     EXPECT_FALSE(host.calls.contains("window_level_channel.releaseFloating"));
     EXPECT_FALSE(window.isReadyToShow());
     EXPECT_FALSE(window.isPreventClose());
@@ -274,8 +275,8 @@ TEST_F(LoginPageTest, ExplanationShowsUntilTheCompletedOnboardingHasBeenRead)
     runTask(prefs.store().setBool(prefkeys::onboardingCompleted.key(), true));
     LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
     EXPECT_NE(page.findChild<LoginExplanation *>(), nullptr);
-    QTRY_VERIFY(page.state()->onboardingCompleted());
-    QTRY_COMPARE(page.findChildren<LoginExplanation *>().size(), 0);
+    ASSERT_SOON(page.state()->onboardingCompleted());
+    ASSERT_SOON_EQ(page.findChildren<LoginExplanation *>().size(), 0);
 }
 
 TEST_F(LoginPageTest, ExplanationStaysWithoutACompletedOnboardingAndNeverInTheEmbeddedForm)
@@ -293,5 +294,5 @@ TEST_F(LoginPageTest, APressedButtonShowsTheFailureInTheNotice)
     signIn.result = OAuthResult{false, QStringLiteral("OAuth login error: canceled")};
     LoginPage page([] {}, LoginPage::Options{true, false, true}, nullptr, nullptr, signIn.browser());
     page.button(OAuthProvider::google)->click();
-    QTRY_COMPARE(page.noticeText(), "Google login failed: Exception: OAuth login error: canceled");
+    ASSERT_SOON_EQ(page.noticeText(), "Google login failed: Exception: OAuth login error: canceled");
 }

@@ -11,6 +11,7 @@
 #include "support/coro.h"
 #include "support/shown_child.h"
 #include "support/temp_preferences.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,13 +177,13 @@ TEST_F(PermissionsStepTest, TheStepWidgetFollowsTheStages)
     auto mainButton = [&] { return testsupport::shownChild<QPushButton>(&step, QStringLiteral("mainButton")); };
     QTest::qWait(0);
     mainButton()->click();
-    QTRY_COMPARE(mainButton()->text(), QStringLiteral("Checking..."));
+    ASSERT_SOON_EQ(mainButton()->text(), QStringLiteral("Checking..."));
     EXPECT_FALSE(mainButton()->isEnabled());
     advance(1s);
-    QTRY_VERIFY(testsupport::shownChild<QWidget>(&step, QStringLiteral("instructionBox")) != nullptr);
+    ASSERT_SOON(testsupport::shownChild<QWidget>(&step, QStringLiteral("instructionBox")) != nullptr);
     system.accessibilityOnRequest = true;
     mainButton()->click();
-    QTRY_COMPARE(step.state()->currentStage(), PermissionStage::completed);
+    ASSERT_SOON_EQ(step.state()->currentStage(), PermissionStage::completed);
     QTest::qWait(0);
     int badges = 0;
     for (QWidget *badge : step.findChildren<QWidget *>(QStringLiteral("grantedBadge")))

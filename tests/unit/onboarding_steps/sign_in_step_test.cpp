@@ -5,6 +5,7 @@
 #include "fakes/fake_host_window_channels.h"
 #include "support/event_turns.h"
 #include "support/temp_preferences.h"
+#include "support/wait_until.h"
 
 #include <QPushButton>
 #include <QScopeGuard>
@@ -35,11 +36,11 @@ TEST(SignInStep, AWaitingSignInShowsAndCanBeReplacedAndCancelled)
     ASSERT_NE(login, nullptr);
 
     login->button(OAuthProvider::google)->click();
-    QTRY_VERIFY(BrowserSignInSession::isWaiting());
-    QTRY_COMPARE(login->waitingText(), t.loginPage.waitingForBrowser());
+    ASSERT_SOON(BrowserSignInSession::isWaiting());
+    ASSERT_SOON_EQ(login->waitingText(), t.loginPage.waitingForBrowser());
 
     login->button(OAuthProvider::github)->click();
-    QTRY_COMPARE(opened.size(), 2);
+    ASSERT_SOON_EQ(opened.size(), 2);
     EXPECT_EQ(opened.at(1).path(), QStringLiteral("/desktop-deeplink-oauth/login/github/"));
     testsupport::settle();
     EXPECT_TRUE(BrowserSignInSession::isWaiting());
@@ -49,7 +50,7 @@ TEST(SignInStep, AWaitingSignInShowsAndCanBeReplacedAndCancelled)
     ASSERT_NE(login->cancelButton(), nullptr);
     login->cancelButton()->click();
     EXPECT_FALSE(BrowserSignInSession::isWaiting());
-    QTRY_COMPARE(login->waitingText(), QString());
+    ASSERT_SOON_EQ(login->waitingText(), QString());
     testsupport::settle();
     EXPECT_EQ(login->noticeText(), QString()) << "a cancel is no failure";
     EXPECT_EQ(successes, 0);

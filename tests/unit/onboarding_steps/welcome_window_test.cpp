@@ -8,6 +8,7 @@
 #include "platform/platform_exception.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -69,13 +70,13 @@ TEST_F(WelcomeWindowTest, TitleInTheWindowsLanguageCardInEnglishAndTheStoredChoi
     serveMainHandler(false);
     open();
     ASSERT_NE(app(), nullptr);
-    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Bienvenue"));
-    QTRY_VERIFY(app()->page()->state().dontShowAgain());
+    ASSERT_SOON_EQ(window->windowTitle(), QStringLiteral("Bienvenue"));
+    ASSERT_SOON(app()->page()->state().dontShowAgain());
     EXPECT_EQ(mainCalls, QStringList{"getWelcomePreference"});
     auto *box = app()->findChild<QCheckBox *>();
     EXPECT_EQ(box->text(), "Don't show this message at the start");
     box->click();
-    QTRY_COMPARE(mainCalls.size(), 2);
+    ASSERT_SOON_EQ(mainCalls.size(), 2);
     EXPECT_EQ(mainCalls.last(), "setWelcomePreference");
 }
 
@@ -83,7 +84,7 @@ TEST_F(WelcomeWindowTest, AnswersOtherWindowsWithNothingAndWorksWithoutTheMainHa
 {
     const qint64 id = open();
     ASSERT_NE(app(), nullptr);
-    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Welcome"));
+    ASSERT_SOON_EQ(window->windowTitle(), QStringLiteral("Welcome"));
     const platform::Value answer = runTask(windows.invokeMethod(
         id, QString::fromLatin1(platform::MultiWindow::windowMethodChannel), QStringLiteral("anything"), 5));
     EXPECT_FALSE(answer.isValid());
