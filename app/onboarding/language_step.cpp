@@ -43,6 +43,14 @@ QWidget *LanguageStep::entry(const QString &code) const
 
 void LanguageStep::rebuild()
 {
+    // A redraw (a sign-in state or texts that changed) keeps where the list
+    // stood, or where it was moving to.
+    int keptScroll = 0;
+    if (m_list) {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        const auto *moving = bar->findChild<QPropertyAnimation *>();
+        keptScroll = moving ? moving->endValue().toInt() : bar->value();
+    }
     retire(m_content);
     m_content = new QWidget(this);
     auto *parts = new QHBoxLayout(m_content);
@@ -96,6 +104,13 @@ void LanguageStep::rebuild()
         entriesColumn->addStretch();
         m_list->setWidget(entries);
         cardLayout->addWidget(m_list);
+        if (keptScroll > 0) {
+            QTimer::singleShot(0, m_list, [this, keptScroll] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                m_list->verticalScrollBar()->setValue(keptScroll);
+                scrollToSelected();
+            });
+        }
     }
     rightLayout->addWidget(card);
     parts->addWidget(right, 6);
@@ -111,8 +126,7 @@ bool LanguageStep::eventFilter(QObject *watched, QEvent *event)
 
 void LanguageStep::scrollToSelected()
 {
-    const std::optional<QString> &selected = m_state->selectedLanguage();
-    if (!selected || !m_list)
+    if (!m_state->selectedLanguage() || !m_list)
         return;
     // The language is often read before the step is on screen: until then
     // the entries have no place to measure.
@@ -121,22 +135,34 @@ void LanguageStep::scrollToSelected()
         return;
     }
     m_scrollWhenShown = false;
-    QWidget *item = m_entryKeys.value(*selected);
-    if (!item)
-        return;
     // The list may have just been rebuilt: lay it out before measuring.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // Forward only, just far enough that the entry's lower edge meets the
-    // lower edge of the visible area.
-    QScrollBar *bar = m_list->verticalScrollBar();
-    const int bottom = item->geometry().bottom() + 1;
-    const int visibleBottom = bar->value() + m_list->viewport()->height();
-    if (bottom <= visibleBottom)
+    const int missing = selectedHiddenBelow();
+    if (missing <= 0)
         return;
+    QScrollBar *bar = m_list->verticalScrollBar();
     auto *animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(300);
     animation->setEasingCurve(QEasingCurve::InOutCubic);
     animation->setStartValue(bar->value());
-    animation->setEndValue(qMin(bar->maximum(), bar->value() + (bottom - visibleBottom)));
+    animation->setEndValue(qMin(bar->maximum(), bar->value() + missing));
+    // A fresh list's entries can still grow to their final size meanwhile:
+    // what the move fell short by is made up at its end.
+    connect(animation, &QPropertyAnimation::finished, this, [this] {
+        if (const int left = selectedHiddenBelow(); left > 0)
+            m_list->verticalScrollBar()->setValue(m_list->verticalScrollBar()->value() + left);
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// How far the selected entry's lower edge lies below the visible area:
+// scrolled forward only, just far enough for the edges to meet.
+int LanguageStep::selectedHiddenBelow() const
+{
+    const std::optional<QString> &selected = m_state->selectedLanguage();
+    QWidget *item = selected && m_list ? m_entryKeys.value(*selected) : nullptr;
+    if (!item)
+        return 0;
+    const int bottom = item->geometry().bottom() + 1;
+    return bottom - (m_list->verticalScrollBar()->value() + m_list->viewport()->height());
 }

@@ -30,6 +30,7 @@ protected:
 
 private:
     void scrollToSelected();
+    int selectedHiddenBelow() const;
 
     std::function<void()> m_onNext;
     LanguageStepState *m_state;

@@ -22,8 +22,11 @@
 #include "support/squeezed_buttons.h"
 #include "support/unnamed_controls.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -174,6 +177,17 @@ void ScreenScene::shoot(const QString &name)
 
 void ScreenScene::save(QWidget *shown, const QString &name)
 {
+    // A scroll or fade under way is drawn where it ends.
+    const auto moving = [shown] {
+        const QList<QAbstractAnimation *> animations = shown->findChildren<QAbstractAnimation *>();
+        return std::any_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation *animation) {
+            return animation->state() == QAbstractAnimation::Running && animation->loopCount() > 0;
+        });
+    };
+    if (moving()) {
+        QTest::qWaitFor([&] { return !moving(); }, 5000);
+        settle();
+    }
     for (const QString &control : testsupport::unnamedControls(shown)) {
         qWarning("%s: %s has no accessible name", qPrintable(name), qPrintable(control));
         ++m_failures;

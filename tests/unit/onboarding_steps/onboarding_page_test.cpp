@@ -12,6 +12,7 @@
 #include "support/coro.h"
 #include "support/shown_child.h"
 #include "support/temp_preferences.h"
+#include "support/wait_until.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -78,8 +79,8 @@ TEST_F(OnboardingPageTest, StartSetsUpAnOrdinaryFixedWindowAndChecksTheSignIn)
     std::unique_ptr<OnboardingPageState> state(makeState(true));
     QSignalSpy titles(state.get(), &OnboardingPageState::windowTitleChosen);
     state->start();
-    QTRY_VERIFY(state->isLoggedIn());
-    QTRY_VERIFY(window.isVisible());
+    ASSERT_SOON(state->isLoggedIn());
+    ASSERT_SOON(window.isVisible());
     EXPECT_EQ(window.size(), QSize(1300, 750));
     // The window manager's frame: the user can move, minimise and close it.
     EXPECT_EQ(window.titleBarStyle(), platform::TitleBarStyle::Normal);
@@ -90,7 +91,7 @@ TEST_F(OnboardingPageTest, StartSetsUpAnOrdinaryFixedWindowAndChecksTheSignIn)
     ASSERT_EQ(titles.count(), 1);
     EXPECT_EQ(titles.at(0).at(0).toString(), "Welcome to Murmelo");
     EXPECT_TRUE(state->hasDeepLinkLogin());
-    QTRY_VERIFY(host.calls.contains("window_level_channel.setActivationPolicy"));
+    ASSERT_SOON(host.calls.contains("window_level_channel.setActivationPolicy"));
     EXPECT_TRUE(host.calls.contains("window_level_channel.releaseFloating"));
 }
 
@@ -195,7 +196,7 @@ TEST_F(OnboardingPageTest, LanguageStepHidesTheListAndDisablesContinueWhileSwitc
         EXPECT_NE(testsupport::shownChild<QWidget>(&step, QStringLiteral("spinner")), nullptr);
     });
     QTest::mouseClick(english, Qt::LeftButton);
-    QTRY_VERIFY(!step.state()->isChanging());
+    ASSERT_SOON(!step.state()->isChanging());
     EXPECT_NE(step.list(), nullptr);
     testsupport::shownChild<QPushButton>(&step, QStringLiteral("continue"))->click();
     EXPECT_EQ(nexts, 1);
@@ -227,7 +228,7 @@ TEST_F(OnboardingPageTest, TheLanguageListIsWalkedByKeyboardAndReadAsAList)
     QWidget *second = step.entry(shown[1].code);
     EXPECT_TRUE(second->hasFocus());
     QTest::keyClick(second, Qt::Key_Space);
-    QTRY_VERIFY(!step.state()->isChanging());
+    ASSERT_SOON(!step.state()->isChanging());
     EXPECT_EQ(step.state()->selectedLanguage(), shown[1].code);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(step.entry(shown[1].code))->state().selected);
 
@@ -235,7 +236,7 @@ TEST_F(OnboardingPageTest, TheLanguageListIsWalkedByKeyboardAndReadAsAList)
     QAccessibleInterface *third = QAccessible::queryAccessibleInterface(step.entry(shown[2].code));
     ASSERT_TRUE(third->actionInterface());
     third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_VERIFY(!step.state()->isChanging());
+    ASSERT_SOON(!step.state()->isChanging());
     EXPECT_EQ(step.state()->selectedLanguage(), shown[2].code);
     runTask(step.state()->changeLanguage(QStringLiteral("en")));
 }
@@ -246,7 +247,7 @@ TEST_F(OnboardingPageTest, TheSelectedLanguageIsScrolledIntoView)
 {
     runTask(prefs.store().setString(prefkeys::appLanguage.key(), QStringLiteral("uk")));
     LanguageStep step([] {}, [] {});
-    QTRY_VERIFY(step.state()->selectedLanguage().has_value());
+    ASSERT_SOON(step.state()->selectedLanguage().has_value());
     QTest::qWait(0);
     step.resize(900, 400);
     step.show();
@@ -261,15 +262,40 @@ TEST_F(OnboardingPageTest, TheSelectedLanguageIsScrolledIntoView)
     const QString last = LanguageStepState::shownEntries().last().code;
     const QString first = LanguageStepState::shownEntries().first().code;
     ASSERT_EQ(last, "uk");
-    QTRY_VERIFY(inView(last));
+    ASSERT_SOON(inView(last));
     EXPECT_FALSE(inView(first)) << "the list is too short for all fifteen: the test would prove nothing";
 
     // Chosen again from the top of a list rebuilt in the new language.
     step.list()->verticalScrollBar()->setValue(0);
     ASSERT_FALSE(inView(last));
     runTask(step.state()->changeLanguage(last));
-    QTRY_VERIFY(inView(last));
+    ASSERT_SOON(inView(last));
     runTask(step.state()->changeLanguage(QStringLiteral("en")));
+}
+
+// Read only once the first-run page is on screen, as at a first start: the
+// list comes while its entries are still taking their final size.
+TEST_F(OnboardingPageTest, ALanguageReadAfterThePageShowsIsScrolledIntoViewWhole)
+{
+    runTask(prefs.store().setString(prefkeys::appLanguage.key(), QStringLiteral("ru")));
+    OnboardingPage page(makeState());
+    page.resize(1300, 750);
+    page.show();
+    auto *step = qobject_cast<LanguageStep *>(page.currentStepWidget());
+    ASSERT_NE(step, nullptr);
+    ASSERT_SOON(step->state()->selectedLanguage().has_value());
+    const auto wholeInView = [step] {
+        QWidget *entry = step->entry(QStringLiteral("ru"));
+        QScrollArea *list = step->list();
+        if (!entry || !list || !entry->isVisible())
+            return false;
+        const QRect place(entry->mapTo(list->viewport(), QPoint(0, 0)), entry->size());
+        return list->viewport()->rect().contains(place);
+    };
+    ASSERT_SOON(wholeInView());
+    // Still so once every move has ended.
+    QTest::qWait(500);
+    EXPECT_TRUE(wholeInView());
 }
 
 // A new step, and a step's content after a rebuild, are on screen at once: no
