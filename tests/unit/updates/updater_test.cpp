@@ -1,8 +1,11 @@
+#include "app/i18n/current_translations.h"
+#include "app/i18n/locale_settings.h"
 #include "app/updates/appcast.h"
 #include "app/updates/updater.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_http_server.h"
 #include "platform/exception.h"
+#include "support/coro.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,8 +36,13 @@ struct RecordingDialogs final : UpdateDialogs
 {
     void showUpdateAvailable(const AppcastItem &item, const QString &) override { shown.append("update " + item.shortVersionString); }
     void showUpToDate(const QString &) override { shown.append("up to date"); }
-    void showCheckFailed(const QString &) override { shown.append("failed"); }
+    void showCheckFailed(const QString &reason) override
+    {
+        shown.append("failed");
+        reasons.append(reason);
+    }
     QStringList shown;
+    QStringList reasons;
 };
 
 struct CountingListener final : UpdaterListener
@@ -152,4 +160,25 @@ TEST_F(UpdaterTest, TheInteractiveCheckShowsEveryOutcome)
     auto check = updater->checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->shown.size() == 2; }, 5000));
     EXPECT_EQ(listener.events, QStringList{"error"});
+}
+
+// A feed that never answers ends the check at its time limit; the reason shown
+// is in the interface language, not the request's English message.
+TEST_F(UpdaterTest, AFeedPastItsTimeLimitIsToldInTheInterfaceLanguage)
+{
+    LocaleSettings::setInstance(std::make_unique<LocaleSettings>());
+    runTask(LocaleSettings::instance().setLocale(AppLocale::de));
+    auto silent = fakes::ScriptedResponse::text(200, releases);
+    silent.delay = 20s;
+    server.on("GET", "/release/linux/appcast.xml", silent);
+    auto owned = std::make_unique<RecordingDialogs>();
+    RecordingDialogs *shown = owned.get();
+    Updater impatient(server.url("/release/linux/appcast.xml"), "1.2.0", clock, std::move(owned), 200ms);
+
+    auto check = impatient.checkForUpdates();
+    const bool ended = QTest::qWaitFor([&] { return !shown->reasons.isEmpty(); }, 10000);
+    const QString expected = QStringLiteral("Exception: ") + t.mode.serverNoAnswer();
+    LocaleSettings::setInstance(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(shown->reasons, QStringList{expected});
 }
