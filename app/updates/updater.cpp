@@ -1,6 +1,6 @@
 #include "app/updates/updater.h"
 
-#include "app/i18n/shown_failure.h"
+#include "app/i18n/current_translations.h"
 #include "app/updates/update_message_boxes.h"
 #include "build_config.h"
 #include "platform/clock.h"
@@ -98,9 +98,13 @@ QCoro::Task<> Updater::check(bool interactive)
         listener->onUpdaterCheckingForUpdate();
     std::optional<AppcastItem> update;
     QString failure;
+    // The failure as the message box tells it; the English text is for the log.
+    QString shownReason;
     try {
-        if (!m_feedUrl.isValid() || (m_feedUrl.scheme() != QLatin1String("https") && m_feedUrl.scheme() != QLatin1String("http")))
+        if (!m_feedUrl.isValid() || (m_feedUrl.scheme() != QLatin1String("https") && m_feedUrl.scheme() != QLatin1String("http"))) {
+            shownReason = t.updateFeedMissing();
             throw Exception(QStringLiteral("No update feed address"));
+        }
         platform::HttpRequest request;
         request.url = m_feedUrl;
         request.timeout = m_feedTimeLimit;
@@ -108,9 +112,16 @@ QCoro::Task<> Updater::check(bool interactive)
         const platform::HttpResponse response = co_await send;
         if (!self)
             co_return;
-        if (response.status != 200)
+        if (response.status != 200) {
+            shownReason = t.updateFeedStatus(response.status);
             throw Exception(QStringLiteral("Update feed answered %1").arg(response.status));
+        }
+        shownReason = t.updateFeedInvalid();
         update = newestUpdate(parseAppcast(response.body), m_currentVersion);
+    } catch (const platform::HttpException &error) {
+        failure = error.text();
+        shownReason = error.kind() == platform::HttpException::Kind::Timeout ? t.mode.serverNoAnswer()
+                                                                             : t.updateServerUnreachable();
     } catch (...) {
         failure = currentExceptionText(std::current_exception());
     }
@@ -123,7 +134,7 @@ QCoro::Task<> Updater::check(bool interactive)
         for (UpdaterListener *listener : listeners)
             listener->onUpdaterError(failure);
         if (interactive)
-            m_dialogs->showCheckFailed(shownFailureText(failure));
+            m_dialogs->showCheckFailed(shownReason);
     } else if (update) {
         for (UpdaterListener *listener : listeners)
             listener->onUpdaterUpdateAvailable(*update);

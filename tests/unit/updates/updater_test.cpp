@@ -7,6 +7,8 @@
 #include "platform/exception.h"
 #include "support/coro.h"
 
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,23 +164,41 @@ TEST_F(UpdaterTest, TheInteractiveCheckShowsEveryOutcome)
     EXPECT_EQ(listener.events, QStringList{"error"});
 }
 
-// A feed that never answers ends the check at its time limit; the reason shown
-// is in the interface language, not the request's English message.
-TEST_F(UpdaterTest, AFeedPastItsTimeLimitIsToldInTheInterfaceLanguage)
+// Each way a check can fail gives the message box a reason in the interface
+// language; the requests' and the feed's English texts stay in the log.
+TEST_F(UpdaterTest, AFailedCheckGivesItsReasonInTheInterfaceLanguage)
 {
     LocaleSettings::setInstance(std::make_unique<LocaleSettings>());
+    const auto english = qScopeGuard([] { LocaleSettings::setInstance(nullptr); });
     runTask(LocaleSettings::instance().setLocale(AppLocale::de));
     auto silent = fakes::ScriptedResponse::text(200, releases);
     silent.delay = 20s;
-    server.on("GET", "/release/linux/appcast.xml", silent);
-    auto owned = std::make_unique<RecordingDialogs>();
-    RecordingDialogs *shown = owned.get();
-    Updater impatient(server.url("/release/linux/appcast.xml"), "1.2.0", clock, std::move(owned), 200ms);
-
-    auto check = impatient.checkForUpdates();
-    const bool ended = QTest::qWaitFor([&] { return !shown->reasons.isEmpty(); }, 10000);
-    const QString expected = QStringLiteral("Exception: ") + t.mode.serverNoAnswer();
-    LocaleSettings::setInstance(nullptr);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(shown->reasons, QStringList{expected});
+    server.on("GET", "/silent.xml", silent);
+    server.on("GET", "/refused.xml", fakes::ScriptedResponse::text(500, "oops"));
+    server.on("GET", "/broken.xml", fakes::ScriptedResponse::text(200, "<broken"));
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const QUrl closedPort(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(probe.serverPort()));
+    probe.close();
+    const struct
+    {
+        const char *name;
+        QUrl feed;
+        QString reason;
+    } cases[] = {
+        {"no answer in time", server.url("/silent.xml"), t.mode.serverNoAnswer()},
+        {"refused", server.url("/refused.xml"), t.updateFeedStatus(500)},
+        {"not a feed", server.url("/broken.xml"), t.updateFeedInvalid()},
+        {"nobody listens", closedPort, t.updateServerUnreachable()},
+        {"no address", QUrl(), t.updateFeedMissing()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<RecordingDialogs>();
+        RecordingDialogs *shown = owned.get();
+        Updater impatient(c.feed, "1.2.0", clock, std::move(owned), 200ms);
+        auto check = impatient.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->reasons.isEmpty(); }, 10000));
+        EXPECT_EQ(shown->reasons, QStringList{c.reason});
+    }
 }
