@@ -106,6 +106,11 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+QString HttpException::timeLimitPattern()
+{
+    return QStringLiteral("Request timeout(?: after|: nothing moved for) \\d+ ms");
+}
+
 QJsonDocument HttpResponse::json() const
 {
     QJsonParseError error;
@@ -415,6 +420,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpBodySink sin
         });
     };
     QTimer timer;
+    // HttpException::timeLimitPattern finds both messages.
     endAfter(timer, QStringLiteral("Request timeout after %1 ms").arg(request.timeout.count()));
     if (request.timeout.count() > 0)
         timer.start(request.timeout);

@@ -119,6 +119,10 @@ public:
     // The server's refusing status where there was one (a download answered
     // with an error status), else 0.
     int status() const { return m_status; }
+    // Finds a Timeout failure's message in a text, also inside the text of a
+    // failure that wraps it. The message stays English for the logs and for
+    // code that looks for "timeout"; screens put their own words in its place.
+    static QString timeLimitPattern();
 
 private:
     Kind m_kind;

@@ -71,8 +71,7 @@ void endWith(quint64 id, const QString &reason)
 QCoro::Task<> expireAfterTimeLimit(quint64 id)
 {
     co_await serviceClock().sleep(BrowserSignInSession::timeLimit);
-    endWith(id, QStringLiteral("The sign-in took longer than %1 seconds")
-                    .arg(BrowserSignInSession::timeLimit.count()));
+    endWith(id, BrowserSignInSession::timeLimitMessage());
 }
 
 }
@@ -80,6 +79,16 @@ QCoro::Task<> expireAfterTimeLimit(quint64 id)
 void BrowserSignInSession::setUrlOpener(UrlOpener opener)
 {
     state().opener = std::move(opener);
+}
+
+QString BrowserSignInSession::timeLimitMessage()
+{
+    return QStringLiteral("The sign-in took longer than %1 seconds").arg(timeLimit.count());
+}
+
+QString BrowserSignInSession::noBrowserMessage()
+{
+    return QStringLiteral("Cannot open the sign-in page in the browser");
 }
 
 bool BrowserSignInSession::isWaiting()
@@ -111,7 +120,7 @@ QCoro::Task<QUrl> BrowserSignInSession::authenticate(QUrl page)
 
     const UrlOpener opener = s.opener ? s.opener : UrlOpener(&openInBrowser);
     if (!opener(page))
-        endWith(id, QStringLiteral("Cannot open the sign-in page in the browser"));
+        endWith(id, noBrowserMessage());
     else
         platform::startDetached(expireAfterTimeLimit(id), QStringLiteral("Sign-in time limit"));
 

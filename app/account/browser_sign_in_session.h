@@ -23,6 +23,10 @@ public:
     static bool isWaiting();
     static void cancel();
 
+    // The failures that a sign-in page shows, in English as the logs read them.
+    static QString timeLimitMessage();
+    static QString noBrowserMessage();
+
     // How the page is opened; tests record it instead of starting a browser.
     // nullptr restores the default browser.
     static void setUrlOpener(UrlOpener opener);

@@ -61,6 +61,19 @@ bool holds(std::exception_ptr error)
     }
 }
 
+// The service took the recording and gave no answer within its time limit:
+// the connection did not fail, the answer did not come.
+bool isTimeLimit(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::HttpException &failure) {
+        return failure.kind() == platform::HttpException::Kind::Timeout;
+    } catch (...) {
+        return false;
+    }
+}
+
 RecordingFormState::Transcriber &transcriberOverride()
 {
     static RecordingFormState::Transcriber transcriber;
@@ -149,6 +162,8 @@ RecordingFormState::FailureOutcome RecordingFormState::outcomeOf(std::exception_
     const QString text = currentExceptionText(error);
     if (holds<AccessRestrictedException>(error))
         return {t.recording.accessDenied(), false, true};
+    if (isTimeLimit(error))
+        return {t.mode.serverNoAnswer(), true, false};
     if (holds<platform::HttpException>(error))
         return {t.recording.networkError(), true, false};
     if (TokenRefreshService::isServerFailure(error))

@@ -1,6 +1,7 @@
 #include "app/login/login_page_state.h"
 
 #include "app/i18n/current_translations.h"
+#include "app/i18n/shown_failure.h"
 #include "app/support/preference_keys.h"
 #include "app/ui/host_window_requests.h"
 #include "app/ui/window_config.h"
@@ -20,6 +21,20 @@ const QList<LoginPageState::ProviderButton> &LoginPageState::providerButtons()
         {OAuthProvider::apple, QStringLiteral("Sign in with Apple")},
     };
     return buttons;
+}
+
+namespace {
+
+// The sign-in's failure as the page shows it: the texts this program adds to
+// the session's failures in the interface language.
+QString shownError(QString error)
+{
+    error.replace(BrowserSignInSession::timeLimitMessage(),
+                  t.loginPage.signInTimedOut(BrowserSignInSession::timeLimit.count()));
+    error.replace(BrowserSignInSession::noBrowserMessage(), t.loginPage.browserNotOpened());
+    return shownFailureText(error);
+}
+
 }
 
 QString LoginPageState::failureText(OAuthProvider provider, const QString &error)
@@ -127,7 +142,7 @@ QCoro::Task<> LoginPageState::signIn(OAuthProvider provider)
         // An abandoned sign-in fails as it is replaced or cancelled: not the user's news.
         if (stale)
             co_return;
-        failure = QStringLiteral("Exception: ") + result.error.value_or(QStringLiteral("Login failed"));
+        failure = QStringLiteral("Exception: ") + shownError(result.error.value_or(QStringLiteral("Login failed")));
     } else {
         // Signed in all the same (its link came before it was abandoned): a
         // newer one that still waits has nothing left to do.

@@ -324,7 +324,7 @@ QCoro::Task<> trayMenuHandle(TrayMenuItem item, TrayCommands &controller)
             }
             if (!failure.isEmpty()) {
                 debugLog(QStringLiteral("Error logging out: ") + failure);
-                controller.showFailure(failure);
+                controller.showFailure(t.account.session.signInNotRemoved());
             }
         } else {
             auto show = controller.showLoginWindow();

@@ -1,5 +1,6 @@
 #include "app/updates/updater.h"
 
+#include "app/i18n/current_translations.h"
 #include "app/updates/update_message_boxes.h"
 #include "build_config.h"
 #include "platform/clock.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr std::chrono::seconds feedTimeout{30};
-
 std::unique_ptr<Updater> &sharedUpdater()
 {
     static std::unique_ptr<Updater> updater;
@@ -24,9 +23,9 @@ std::unique_ptr<Updater> &sharedUpdater()
 }
 
 Updater::Updater(QUrl feedUrl, QString currentVersion, platform::Clock &clock, std::unique_ptr<UpdateDialogs> dialogs,
-                 QObject *parent)
+                 std::chrono::milliseconds feedTimeLimit, QObject *parent)
     : QObject(parent), m_feedUrl(std::move(feedUrl)), m_currentVersion(std::move(currentVersion)), m_clock(clock),
-      m_dialogs(std::move(dialogs)), m_http(std::make_unique<platform::HttpClient>())
+      m_dialogs(std::move(dialogs)), m_feedTimeLimit(feedTimeLimit), m_http(std::make_unique<platform::HttpClient>())
 {
     platform::startDetached(runSchedule(), QStringLiteral("Scheduled update check"));
 }
@@ -99,19 +98,30 @@ QCoro::Task<> Updater::check(bool interactive)
         listener->onUpdaterCheckingForUpdate();
     std::optional<AppcastItem> update;
     QString failure;
+    // The failure as the message box tells it; the English text is for the log.
+    QString shownReason;
     try {
-        if (!m_feedUrl.isValid() || (m_feedUrl.scheme() != QLatin1String("https") && m_feedUrl.scheme() != QLatin1String("http")))
+        if (!m_feedUrl.isValid() || (m_feedUrl.scheme() != QLatin1String("https") && m_feedUrl.scheme() != QLatin1String("http"))) {
+            shownReason = t.updateFeedMissing();
             throw Exception(QStringLiteral("No update feed address"));
+        }
         platform::HttpRequest request;
         request.url = m_feedUrl;
-        request.timeout = feedTimeout;
+        request.timeout = m_feedTimeLimit;
         auto send = m_http->send(request);
         const platform::HttpResponse response = co_await send;
         if (!self)
             co_return;
-        if (response.status != 200)
+        if (response.status != 200) {
+            shownReason = t.updateFeedStatus(response.status);
             throw Exception(QStringLiteral("Update feed answered %1").arg(response.status));
+        }
+        shownReason = t.updateFeedInvalid();
         update = newestUpdate(parseAppcast(response.body), m_currentVersion);
+    } catch (const platform::HttpException &error) {
+        failure = error.text();
+        shownReason = error.kind() == platform::HttpException::Kind::Timeout ? t.mode.serverNoAnswer()
+                                                                             : t.updateServerUnreachable();
     } catch (...) {
         failure = currentExceptionText(std::current_exception());
     }
@@ -124,7 +134,7 @@ QCoro::Task<> Updater::check(bool interactive)
         for (UpdaterListener *listener : listeners)
             listener->onUpdaterError(failure);
         if (interactive)
-            m_dialogs->showCheckFailed(failure);
+            m_dialogs->showCheckFailed(shownReason);
     } else if (update) {
         for (UpdaterListener *listener : listeners)
             listener->onUpdaterUpdateAvailable(*update);

@@ -45,9 +45,11 @@ class Updater : public QObject
 
 public:
     static constexpr std::chrono::seconds scheduledCheckInterval{86400};
+    // A feed that has not answered by then is not coming.
+    static constexpr std::chrono::milliseconds defaultFeedTimeLimit = std::chrono::seconds(30);
 
     Updater(QUrl feedUrl, QString currentVersion, platform::Clock &clock, std::unique_ptr<UpdateDialogs> dialogs,
-            QObject *parent = nullptr);
+            std::chrono::milliseconds feedTimeLimit = defaultFeedTimeLimit, QObject *parent = nullptr);
     ~Updater() override;
 
     static Updater &instance();
@@ -73,6 +75,7 @@ private:
     QString m_currentVersion;
     platform::Clock &m_clock;
     std::unique_ptr<UpdateDialogs> m_dialogs;
+    std::chrono::milliseconds m_feedTimeLimit;
     std::unique_ptr<platform::HttpClient> m_http;
     QList<UpdaterListener *> m_listeners;
 };

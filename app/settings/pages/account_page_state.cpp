@@ -2,6 +2,7 @@
 
 #include "app/account/api_service.h"
 #include "app/account/token_refresh_service.h"
+#include "app/i18n/current_translations.h"
 #include "app/settings/remote_api_manager.h"
 #include "app/startup/app_state.h"
 #include "platform/exception.h"
@@ -83,16 +84,16 @@ QCoro::Task<> AccountPageState::redrawAfterPause(int generation)
 QCoro::Task<> AccountPageState::logout(std::function<void()> onLogout)
 {
     QPointer<AccountPageState> self(this);
-    QString failure;
+    bool storedSignInLeft = false;
     try {
         auto signOut = AppState::performLogout(std::move(onLogout));
         co_await signOut;
     } catch (const Exception &error) {
-        failure = error.message();
-        platform::debugLog(QStringLiteral("Error logging out: ") + failure);
+        storedSignInLeft = true;
+        platform::debugLog(QStringLiteral("Error logging out: ") + error.message());
     }
-    if (self && !failure.isEmpty())
-        emit failed(failure);
+    if (self && storedSignInLeft)
+        emit failed(t.account.session.signInNotRemoved());
 }
 
 QCoro::Task<> AccountPageState::deleteAccount()

@@ -147,6 +147,10 @@ TEST_F(RecordingFormStateTest, EachFailureGetsItsMessageRetryAndFileRule)
          t.recording.networkError(), false, true, false},
         {"aborted", throws<platform::HttpException>(platform::HttpException::Kind::Cancelled, QStringLiteral("Operation canceled")),
          t.recording.networkError(), false, true, false},
+        // The service took the recording and gave no answer in time: not a connection that is down.
+        {"time limit", throws<platform::HttpException>(platform::HttpException::Kind::Timeout,
+                                                       QStringLiteral("Request timeout: nothing moved for 60000 ms")),
+         t.mode.serverNoAnswer(), false, true, false},
         {"no voice", throws<NoVoiceDetectedException>(), t.recording.noVoiceDetected(), false,
          false, true},
         {"credits", throws<InsufficientCreditsException>(), QString(), true, false, true},

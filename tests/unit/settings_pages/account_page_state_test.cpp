@@ -1,3 +1,4 @@
+#include "app/i18n/current_translations.h"
 #include "app/settings/pages/account_page_state.h"
 #include "app/settings/remote_api_manager.h"
 #include "app/startup/app_state.h"
@@ -94,8 +95,7 @@ TEST_F(AccountPageStateTest, SignOutSaysWhenTheStoredSignInStaysBehind)
         EXPECT_FALSE(AppState::isLoggedIn);
         ASSERT_EQ(failures.size(), locked ? 1 : 0);
         if (locked) {
-            const QString text = failures.first().first().toString();
-            EXPECT_TRUE(text.startsWith("The stored sign-in could not be removed: ")) << text.toStdString();
+            EXPECT_EQ(failures.first().first().toString(), t.account.session.signInNotRemoved());
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "app/audio/recording_service.h"
 #include "app/audio/volume_controller.h"
 #include "app/host_channels/clipboard_service.h"
+#include "app/i18n/current_translations.h"
 #include "app/modes/active_mode_manager.h"
 #include "app/modes/mode_storage.h"
 #include "app/startup/app_state.h"
@@ -358,6 +359,5 @@ TEST_F(TrayMenuTest, SigningOutWithALockedKeyringSaysTheSignInStayedStored)
     EXPECT_TRUE(commands.calls.contains("onLogout"));
     const QStringList failures = commands.calls.filter(QRegularExpression("^showFailure "));
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().startsWith("showFailure The stored sign-in could not be removed: "))
-        << failures.first().toStdString();
+    EXPECT_EQ(failures.first(), "showFailure " + t.account.session.signInNotRemoved());
 }

@@ -1,9 +1,14 @@
+#include "app/i18n/current_translations.h"
+#include "app/i18n/locale_settings.h"
 #include "app/updates/appcast.h"
 #include "app/updates/updater.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_http_server.h"
 #include "platform/exception.h"
+#include "support/coro.h"
 
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,8 +38,13 @@ struct RecordingDialogs final : UpdateDialogs
 {
     void showUpdateAvailable(const AppcastItem &item, const QString &) override { shown.append("update " + item.shortVersionString); }
     void showUpToDate(const QString &) override { shown.append("up to date"); }
-    void showCheckFailed(const QString &) override { shown.append("failed"); }
+    void showCheckFailed(const QString &reason) override
+    {
+        shown.append("failed");
+        reasons.append(reason);
+    }
     QStringList shown;
+    QStringList reasons;
 };
 
 struct CountingListener final : UpdaterListener
@@ -152,4 +162,43 @@ TEST_F(UpdaterTest, TheInteractiveCheckShowsEveryOutcome)
     auto check = updater->checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->shown.size() == 2; }, 5000));
     EXPECT_EQ(listener.events, QStringList{"error"});
+}
+
+// Each way a check can fail gives the message box a reason in the interface
+// language; the requests' and the feed's English texts stay in the log.
+TEST_F(UpdaterTest, AFailedCheckGivesItsReasonInTheInterfaceLanguage)
+{
+    LocaleSettings::setInstance(std::make_unique<LocaleSettings>());
+    const auto english = qScopeGuard([] { LocaleSettings::setInstance(nullptr); });
+    runTask(LocaleSettings::instance().setLocale(AppLocale::de));
+    auto silent = fakes::ScriptedResponse::text(200, releases);
+    silent.delay = 20s;
+    server.on("GET", "/silent.xml", silent);
+    server.on("GET", "/refused.xml", fakes::ScriptedResponse::text(500, "oops"));
+    server.on("GET", "/broken.xml", fakes::ScriptedResponse::text(200, "<broken"));
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const QUrl closedPort(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(probe.serverPort()));
+    probe.close();
+    const struct
+    {
+        const char *name;
+        QUrl feed;
+        QString reason;
+    } cases[] = {
+        {"no answer in time", server.url("/silent.xml"), t.mode.serverNoAnswer()},
+        {"refused", server.url("/refused.xml"), t.updateFeedStatus(500)},
+        {"not a feed", server.url("/broken.xml"), t.updateFeedInvalid()},
+        {"nobody listens", closedPort, t.updateServerUnreachable()},
+        {"no address", QUrl(), t.updateFeedMissing()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<RecordingDialogs>();
+        RecordingDialogs *shown = owned.get();
+        Updater impatient(c.feed, "1.2.0", clock, std::move(owned), 200ms);
+        auto check = impatient.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->reasons.isEmpty(); }, 10000));
+        EXPECT_EQ(shown->reasons, QStringList{c.reason});
+    }
 }
