@@ -219,15 +219,16 @@ TEST_F(WindowControlX11Test, AFrameChangedJustAfterAShowKeepsTheWindowMapped)
     EXPECT_EQ(window->windowHandle(), native);
     EXPECT_EQ(visibility.count(), 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    settle();
-    const QString actions = windowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS");
-    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
-    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+    const auto allowed = [&window](const char *action) {
+        return windowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS").contains(QLatin1String(action));
+    };
+    // Managed (it can be minimised) with the new frame.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return allowed("_NET_WM_ACTION_MINIMIZE") && !allowed("_NET_WM_ACTION_MAXIMIZE"); }, 20000));
 
     control->setResizable(true);
     control->setMaximizable(true);
-    settle();
-    EXPECT_TRUE(windowProperty(window.get(), "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_MAXIMIZE"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allowed("_NET_WM_ACTION_MAXIMIZE"); }, 20000));
     EXPECT_EQ(visibility.count(), 0);
 }
 
