@@ -23,6 +23,14 @@ bool xdotool(const QStringList &arguments)
     return process.waitForFinished(20000) && process.exitCode() == 0;
 }
 
+QString activeWindow()
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 // The window manager gives the field the keyboard, as a click on it would;
 // a program asking for it itself may be refused while another window is active.
 bool focusField(e2e::TargetField &field)
@@ -109,12 +117,16 @@ TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = murmelo.visibleWindowsSized(settingsSize)).isEmpty(); },
                                 30000))
         << output();
+    // The window manager gives the new window the keyboard a moment after it
+    // maps it (later on a busy machine): the field takes it back after that.
+    static_cast<void>(QTest::qWaitFor([&] { return activeWindow() == settings.first(); }, 10000));
 
     ASSERT_TRUE(focusField(field));
     ASSERT_TRUE(xdotool({"type", "a"}));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(xdotool({"type", "b"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == "ab"; }, 10000)) << field.text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == "ab"; }, 10000))
+        << field.text().toStdString() << "\n" << output();
     EXPECT_EQ(field.escapes(), 1) << "Escape did not reach another program while the settings were open";
 
     ASSERT_TRUE(murmelo.activate(settings.first()));
