@@ -231,8 +231,13 @@ QWidget *AccountPage::signedOutCard()
 QCoro::Task<> AccountPage::showLogoutConfirmation()
 {
     QPointer self(this);
-    auto answer = ask(this, {t.account.session.logout(), t.account.session.logoutConfirmation(), t.cancel(),
-                             t.account.session.logout(), Question::YesLook::purple, false, Qt::AutoText});
+    auto answer = ask(this, {.title = t.account.session.logout(),
+                             .text = t.account.session.logoutConfirmation(),
+                             .noText = t.cancel(),
+                             .yesText = t.account.session.logout(),
+                             .yesLook = Question::YesLook::purple,
+                             .headed = false,
+                             .format = Qt::AutoText});
     const bool yes = co_await answer;
     if (!yes || !self)
         co_return;
@@ -250,8 +255,13 @@ QCoro::Task<> AccountPage::showDeleteAccountDialog()
         text += QStringLiteral("• %1<br>").arg(explanations[index].toHtmlEscaped());
     if (explanations.size() > 5)
         text += QStringLiteral("<p><b>%1</b></p>").arg(explanations[5].toHtmlEscaped());
-    auto answer = ask(this, {t.account.deleteAccount(), text, t.cancel(), t.account.deleteAccount(),
-                             Question::YesLook::red, false, Qt::RichText, QMessageBox::Warning});
+    auto answer = ask(this, {.title = t.account.deleteAccount(),
+                             .text = text,
+                             .noText = t.cancel(),
+                             .yesText = t.account.deleteAccount(),
+                             .yesLook = Question::YesLook::red,
+                             .headed = false,
+                             .icon = QMessageBox::Warning});
     const bool yes = co_await answer;
     if (!yes || !self)
         co_return;

@@ -118,7 +118,13 @@ QCoro::Task<bool> confirmDeletion(QWidget *asker, QString title, QString text)
 {
     if (!asker)
         co_return false;
-    auto answer = ask(asker, {title, text, t.cancel(), t.mode.delete_(), Question::YesLook::red, false, Qt::PlainText});
+    auto answer = ask(asker, {.title = title,
+                              .text = text,
+                              .noText = t.cancel(),
+                              .yesText = t.mode.delete_(),
+                              .yesLook = Question::YesLook::red,
+                              .headed = false,
+                              .format = Qt::PlainText});
     co_return co_await answer;
 }
 
@@ -130,7 +136,8 @@ QCoro::Task<> refuseDeletion(QWidget *asker, QString title, QString text, QStrin
     for (const QString &name : modeNames)
         body += QStringLiteral("\n• ") + name;
     body += QStringLiteral("\n\n") + t.provider.deleteModesFirst();
-    auto answer = ask(asker, {title, body, QString(), t.recording.ok(), Question::YesLook::plain, false, Qt::PlainText});
+    // Only OK: the refusal informs.
+    auto answer = ask(asker, {.title = title, .text = body, .yesText = t.recording.ok(), .headed = false, .format = Qt::PlainText});
     co_await answer;
 }
 
