@@ -51,7 +51,9 @@ void scrollTo(QWidget *page, bool bottom)
 // Clicks `button`; the modal dialog it opens is saved under `name` and cancelled.
 void shootDialog(ScreenScene &scene, QAbstractButton *button, const QString &name)
 {
-    QTimer::singleShot(300, [&scene, name] {
+    bool shot = false;
+    QTimer::singleShot(300, [&scene, &shot, name] {
+        shot = true;
         auto *dialog = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!dialog) {
             scene.fail("The confirmation dialog did not open");
@@ -61,6 +63,9 @@ void shootDialog(ScreenScene &scene, QAbstractButton *button, const QString &nam
         dialog->reject();
     });
     button->click();
+    // The question opens without a loop of its own.
+    while (!shot)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void shootPages(ScreenScene &scene, SettingsPage &view, const QString &suffix)

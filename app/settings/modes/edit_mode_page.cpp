@@ -4,7 +4,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/settings/modes/local_model_field.h"
 #include "app/settings/modes/mode_icons.h"
-#include "app/settings/modes/question_dialog.h"
+#include "app/settings/question_dialog.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_mode_manager.h"
 #include "app/settings/settings_navigator.h"
@@ -393,7 +393,7 @@ QCoro::Task<bool> EditModePage::downloadWithProgress(LocalModelInfo model)
 QCoro::Task<bool> EditModePage::confirmDeleteModel(LocalModelInfo model)
 {
     auto answer = ask(this, {t.mode.deleteModelTitle(model.name), t.mode.deleteModelMessage(model.formattedSize()),
-                             t.cancel(), t.mode.delete_(), true});
+                             t.cancel(), t.mode.delete_(), Question::YesLook::red});
     co_return co_await answer;
 }
 

@@ -5,7 +5,7 @@
 #include "app/settings/modes/mode_card.h"
 #include "app/settings/modes/mode_card_list.h"
 #include "app/settings/modes/modes_page_state.h"
-#include "app/settings/modes/question_dialog.h"
+#include "app/settings/question_dialog.h"
 #include "app/settings/pages/page_parts.h"
 #include "app/settings/remote_mode_manager.h"
 #include "app/settings/settings_navigator.h"
@@ -113,7 +113,7 @@ void ModesPage::deleteMode(const QString &id)
     // These words are the same in every interface language.
     auto confirm = [self = QPointer(this)]() -> QCoro::Task<bool> {
         auto answer = ask(self, {QStringLiteral("Delete Mode"), QStringLiteral("Are you sure you want to delete this mode?"),
-                                 QStringLiteral("Cancel"), QStringLiteral("Delete"), true});
+                                 QStringLiteral("Cancel"), QStringLiteral("Delete"), Question::YesLook::red});
         co_return co_await answer;
     };
     platform::startDetached(

@@ -5,6 +5,7 @@
 #include "app/settings/pages/account_figures.h"
 #include "app/settings/pages/account_page_state.h"
 #include "app/settings/pages/page_parts.h"
+#include "app/settings/question_dialog.h"
 #include "app/settings/remote_api_manager.h"
 #include "app/ui/theme.h"
 #include "app/ui/widgets/busy_ring.h"
@@ -16,7 +17,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -155,7 +155,9 @@ QWidget *AccountPage::sessionCard()
     layout->addWidget(heading);
     auto *logout = new QPushButton(QIcon::fromTheme(QStringLiteral("system-log-out")), t.account.session.logout(), card);
     logout->setObjectName(QStringLiteral("logoutButton"));
-    connect(logout, &QPushButton::clicked, this, &AccountPage::showLogoutConfirmation);
+    connect(logout, &QPushButton::clicked, this, [this] {
+        platform::startDetached(showLogoutConfirmation(), QStringLiteral("Error logging out: "));
+    });
     layout->addWidget(logout);
     return card;
 }
@@ -203,7 +205,9 @@ QWidget *AccountPage::deleteCard()
         auto *remove = new QPushButton(t.account.deleteAccount(), card);
         remove->setObjectName(QStringLiteral("deleteAccountButton"));
         remove->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; padding: 8px; border-radius: 6px; }"));
-        connect(remove, &QPushButton::clicked, this, &AccountPage::showDeleteAccountDialog);
+        connect(remove, &QPushButton::clicked, this, [this] {
+            platform::startDetached(showDeleteAccountDialog(), QStringLiteral("Exception deleting account: "));
+        });
         layout->addWidget(remove);
     }
     return card;
@@ -224,22 +228,25 @@ QWidget *AccountPage::signedOutCard()
     return card;
 }
 
-void AccountPage::showLogoutConfirmation()
+QCoro::Task<> AccountPage::showLogoutConfirmation()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(t.account.session.logout());
-    box.setText(t.account.session.logoutConfirmation());
-    box.addButton(t.cancel(), QMessageBox::RejectRole);
-    QPushButton *confirm = box.addButton(t.account.session.logout(), QMessageBox::AcceptRole);
-    confirm->setStyleSheet(QStringLiteral("background: #512da8; color: white;"));
-    box.exec();
-    if (box.clickedButton() != confirm)
-        return;
+    QPointer self(this);
+    auto answer = ask(this, {.title = t.account.session.logout(),
+                             .text = t.account.session.logoutConfirmation(),
+                             .noText = t.cancel(),
+                             .yesText = t.account.session.logout(),
+                             .yesLook = Question::YesLook::purple,
+                             .headed = false,
+                             .format = Qt::AutoText});
+    const bool yes = co_await answer;
+    if (!yes || !self)
+        co_return;
     platform::startDetached(m_state->logout(m_onLogout), QStringLiteral("Error logging out: "));
 }
 
-void AccountPage::showDeleteAccountDialog()
+QCoro::Task<> AccountPage::showDeleteAccountDialog()
 {
+    QPointer self(this);
     const QStringList explanations = t.account.deleteExplanations();
     QString text = QStringLiteral("<p style=\"color:#e53935\"><b>%1</b></p>").arg(t.account.deleteSubtitle().toHtmlEscaped());
     if (!explanations.isEmpty())
@@ -248,17 +255,16 @@ void AccountPage::showDeleteAccountDialog()
         text += QStringLiteral("• %1<br>").arg(explanations[index].toHtmlEscaped());
     if (explanations.size() > 5)
         text += QStringLiteral("<p><b>%1</b></p>").arg(explanations[5].toHtmlEscaped());
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(t.account.deleteAccount());
-    box.setTextFormat(Qt::RichText);
-    box.setText(text);
-    box.addButton(t.cancel(), QMessageBox::RejectRole);
-    QPushButton *confirm = box.addButton(t.account.deleteAccount(), QMessageBox::DestructiveRole);
-    confirm->setStyleSheet(QStringLiteral("background: #e53935; color: white;"));
-    box.exec();
-    if (box.clickedButton() != confirm)
-        return;
+    auto answer = ask(this, {.title = t.account.deleteAccount(),
+                             .text = text,
+                             .noText = t.cancel(),
+                             .yesText = t.account.deleteAccount(),
+                             .yesLook = Question::YesLook::red,
+                             .headed = false,
+                             .icon = QMessageBox::Warning});
+    const bool yes = co_await answer;
+    if (!yes || !self)
+        co_return;
     platform::startDetached(m_state->deleteAccount(), QStringLiteral("Exception deleting account: "));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/settings/settings_page_context.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,8 +28,8 @@ private:
     QWidget *sessionCard();
     QWidget *deleteCard();
     QWidget *signedOutCard();
-    void showLogoutConfirmation();
-    void showDeleteAccountDialog();
+    QCoro::Task<> showLogoutConfirmation();
+    QCoro::Task<> showDeleteAccountDialog();
     void showDeleting(bool deleting);
 
     std::function<void()> m_onLogout;

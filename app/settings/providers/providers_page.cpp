@@ -8,6 +8,7 @@
 #include "app/settings/providers/edit_provider_page.h"
 #include "app/settings/providers/provider_form.h"
 #include "app/settings/providers/providers_page_state.h"
+#include "app/settings/question_dialog.h"
 #include "app/settings/settings_navigator.h"
 #include "app/transcription/local/download_dialog.h"
 #include "app/transcription/local/local_models.h"
@@ -20,7 +21,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -113,31 +113,32 @@ QVBoxLayout *builtInHeader(QBoxLayout *row, QStyle::StandardPixmap mark, const Q
     return texts;
 }
 
-// The modal question of a deletion; only the red Delete button goes on.
-bool confirmDeletion(QWidget *parent, const QString &title, const QString &text)
+// The question of a deletion; only the red Delete button goes on.
+QCoro::Task<bool> confirmDeletion(QWidget *asker, QString title, QString text)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setText(text);
-    box.addButton(t.cancel(), QMessageBox::RejectRole);
-    QPushButton *remove = box.addButton(t.mode.delete_(), QMessageBox::DestructiveRole);
-    remove->setStyleSheet(QStringLiteral("background: #e53935; color: white;"));
-    box.exec();
-    return box.clickedButton() == remove;
+    if (!asker)
+        co_return false;
+    auto answer = ask(asker, {.title = title,
+                              .text = text,
+                              .noText = t.cancel(),
+                              .yesText = t.mode.delete_(),
+                              .yesLook = Question::YesLook::red,
+                              .headed = false,
+                              .format = Qt::PlainText});
+    co_return co_await answer;
 }
 
-void refuseDeletion(QWidget *parent, const QString &title, const QString &text, const QStringList &modeNames)
+QCoro::Task<> refuseDeletion(QWidget *asker, QString title, QString text, QStringList modeNames)
 {
+    if (!asker)
+        co_return;
     QString body = text + QLatin1Char('\n');
     for (const QString &name : modeNames)
         body += QStringLiteral("\n• ") + name;
     body += QStringLiteral("\n\n") + t.provider.deleteModesFirst();
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(body);
-    box.addButton(t.recording.ok(), QMessageBox::AcceptRole);
-    box.exec();
+    // Only OK: the refusal informs.
+    auto answer = ask(asker, {.title = title, .text = body, .yesText = t.recording.ok(), .headed = false, .format = Qt::PlainText});
+    co_await answer;
 }
 
 }
@@ -405,9 +406,7 @@ void ProvidersPage::deleteLocalModel(const QString &modelKey)
     platform::startDetached(
         m_state->deleteLocalModel(
             modelKey,
-            [self] {
-                return self && confirmDeletion(self, t.provider.deleteModel(), t.provider.confirmDeleteDownloadedModel());
-            },
+            [self] { return confirmDeletion(self.data(), t.provider.deleteModel(), t.provider.confirmDeleteDownloadedModel()); },
             [self](const QString &text) {
                 if (self)
                     page_parts::showNotice(self, text, true);
@@ -419,11 +418,8 @@ ProvidersPageState::Dialogs ProvidersPage::deletionDialogs(QString refusedTitle,
                                                         QString confirmTitle, QString confirmText)
 {
     QPointer self(this);
-    return {[=](const QStringList &names) {
-                if (self)
-                    refuseDeletion(self, refusedTitle, refusedText, names);
-            },
-            [=] { return self && confirmDeletion(self, confirmTitle, confirmText); }};
+    return {[=](QStringList names) { return refuseDeletion(self.data(), refusedTitle, refusedText, std::move(names)); },
+            [=] { return confirmDeletion(self.data(), confirmTitle, confirmText); }};
 }
 
 void ProvidersPage::deleteProvider(const Provider &provider)

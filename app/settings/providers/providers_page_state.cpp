@@ -102,10 +102,14 @@ QCoro::Task<> ProvidersPageState::deleteUnlessUsed(QStringList modelIds, bool cu
     if (!self)
         co_return;
     if (!blocking.isEmpty()) {
-        dialogs.refuse(blocking);
+        auto refusal = dialogs.refuse(blocking);
+        co_await refusal;
         co_return;
     }
-    if (!dialogs.confirm())
+    auto question = dialogs.confirm();
+    const bool confirmed = co_await question;
+    // No deletion after the page went: nobody sees it any more.
+    if (!confirmed || !self)
         co_return;
     co_await remove();
     if (self)
@@ -138,12 +142,16 @@ QCoro::Task<> ProvidersPageState::deleteModel(ProviderModel model, Dialogs dialo
     co_await deleting;
 }
 
-QCoro::Task<> ProvidersPageState::deleteLocalModel(QString modelKey, std::function<bool()> confirm,
+QCoro::Task<> ProvidersPageState::deleteLocalModel(QString modelKey, std::function<QCoro::Task<bool>()> confirm,
                                                    std::function<void(QString)> failed)
 {
-    if (!findLocalModel(modelKey) || !confirm())
+    if (!findLocalModel(modelKey))
         co_return;
     QPointer self(this);
+    auto question = confirm();
+    const bool confirmed = co_await question;
+    if (!confirmed || !self)
+        co_return;
     try {
         co_await LocalTranscriptionService::deleteModel(modelKey);
         if (self)

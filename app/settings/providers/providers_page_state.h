@@ -47,13 +47,13 @@ public:
     struct Dialogs
     {
         // The names of the modes that stop a deletion.
-        std::function<void(QStringList modeNames)> refuse;
-        std::function<bool()> confirm;
+        std::function<QCoro::Task<>(QStringList modeNames)> refuse;
+        std::function<QCoro::Task<bool>()> confirm;
     };
     QCoro::Task<> deleteProvider(Provider provider, Dialogs dialogs);
     QCoro::Task<> deleteModel(ProviderModel model, Dialogs dialogs);
     // `failed` gets the red notice's text.
-    QCoro::Task<> deleteLocalModel(QString modelKey, std::function<bool()> confirm,
+    QCoro::Task<> deleteLocalModel(QString modelKey, std::function<QCoro::Task<bool>()> confirm,
                                    std::function<void(QString)> failed);
 
 signals:

@@ -1,7 +1,10 @@
 #include "app/settings/pages/account_page.h"
 #include "app/settings/pages/account_page_state.h"
 #include "app/settings/remote_api_manager.h"
+#include "app/startup/app_state.h"
 #include "support/main_handler_fixture.h"
+#include "support/question_shown.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -35,7 +39,13 @@ protected:
         layout->addWidget(page);
         window.show();
         settle();
-        // Nobody is signed in to the test's main window: show a full account.
+        showFullAccount();
+    }
+
+    // Nobody is signed in to the test's main window: a page that just loaded
+    // shows the signed-out card until a full account is set.
+    static void showFullAccount()
+    {
         RemoteApiManager &account = RemoteApiManager::instance();
         account.isLoggedIn = true;
         account.firstName = QStringLiteral("Ada");
@@ -118,4 +128,56 @@ TEST_F(AccountPageTest, SignOutFailureShowsAtTheFootOfTheWindow)
     EXPECT_EQ(notice->geometry().bottom() + 1, window.height() - 16);
     EXPECT_GE(notice->x(), 0);
     EXPECT_LE(notice->geometry().right(), window.width());
+}
+
+// The hotkey closes the settings while a question is open: the page goes, its
+// question closes with it and counts as no. No sign-out, no deletion.
+TEST_F(AccountPageTest, AQuestionOpenWhenThePageGoesClosesAndAnswersNo)
+{
+    for (const char *button : {"logoutButton", "deleteAccountButton"}) {
+        SCOPED_TRACE(button);
+        AppState::isLoggedIn = true;
+        int signedOut = 0;
+        QPointer<AccountPage> asking = new AccountPage(SettingsPageContext{{}, [&] { ++signedOut; }}, &window);
+        window.layout()->addWidget(asking);
+        settle();
+        showFullAccount();
+        asking->findChild<QPushButton *>(QStringLiteral("deleteSectionHeader"))->click();
+        settle();
+        QSignalSpy deleting(&asking->state(), &AccountPageState::deletingChanged);
+        QPointer<QMessageBox> question;
+        testsupport::whenQuestionShows(&window, [&](QMessageBox *box) {
+            question = box;
+            asking->deleteLater();
+        });
+        asking->findChild<QPushButton *>(QLatin1String(button))->click();
+        ASSERT_SOON(question && !asking);
+        ASSERT_SOON(!question);
+        settle();
+        EXPECT_TRUE(AppState::isLoggedIn);
+        EXPECT_EQ(signedOut, 0);
+        EXPECT_EQ(deleting.count(), 0);
+        EXPECT_TRUE(window.findChildren<QMessageBox *>().isEmpty());
+    }
+}
+
+// The same sign-out question, answered while the page stays, signs out.
+TEST_F(AccountPageTest, TheSignOutQuestionAnsweredYesSignsOut)
+{
+    AppState::isLoggedIn = true;
+    int signedOut = 0;
+    auto *asking = new AccountPage(SettingsPageContext{{}, [&] { ++signedOut; }}, &window);
+    window.layout()->addWidget(asking);
+    settle();
+    showFullAccount();
+    testsupport::whenQuestionShows(&window, [](QMessageBox *box) {
+        ASSERT_EQ(box->buttons().size(), 2);
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                button->click();
+        }
+    });
+    asking->findChild<QPushButton *>(QStringLiteral("logoutButton"))->click();
+    ASSERT_SOON(signedOut == 1);
+    EXPECT_FALSE(AppState::isLoggedIn);
 }

@@ -7,9 +7,14 @@
 #include "editor_fixture.h"
 #include "platform/folders.h"
 #include "support/coro.h"
+#include "support/event_turns.h"
+#include "support/question_shown.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -58,12 +63,21 @@ protected:
         m.providerModelId = modelId;
         return m;
     }
+    // A question the user answers with `yes`.
+    static std::function<QCoro::Task<bool>()> answering(bool yes)
+    {
+        return [yes]() -> QCoro::Task<bool> { co_return yes; };
+    }
     // Runs a deletion and answers the refused mode names; `confirm` answers the question.
     template<typename Deletion>
     QStringList refusedBy(Deletion deletion, bool confirm = true)
     {
         QStringList refused;
-        ProvidersPageState::Dialogs dialogs{[&](QStringList names) { refused = names; }, [confirm] { return confirm; }};
+        ProvidersPageState::Dialogs dialogs{[&](QStringList names) -> QCoro::Task<> {
+                                                refused = names;
+                                                co_return;
+                                            },
+                                            answering(confirm)};
         runTask(deletion(dialogs));
         return refused;
     }
@@ -94,10 +108,10 @@ TEST_F(ProvidersPageTest, LoadsProvidersInStoreOrderAndKeepsExpandedCardsAcrossR
     // Deleting a model file asks first; an unknown key does nothing.
     QStringList failures;
     const auto failed = [&](QString text) { failures.append(text); };
-    runTask(state.deleteLocalModel("pro", [] { return false; }, failed));
+    runTask(state.deleteLocalModel("pro", answering(false), failed));
     EXPECT_TRUE(state.isDownloaded("pro"));
-    runTask(state.deleteLocalModel("nope", [] { return true; }, failed));
-    runTask(state.deleteLocalModel("pro", [] { return true; }, failed));
+    runTask(state.deleteLocalModel("nope", answering(true), failed));
+    runTask(state.deleteLocalModel("pro", answering(true), failed));
     EXPECT_FALSE(state.isDownloaded("pro"));
     EXPECT_TRUE(failures.isEmpty());
 
@@ -193,6 +207,51 @@ TEST_F(ProvidersPageTest, TheListKeepsItsScrollPositionThroughExpansionsAndReloa
     runTask(page->state().loadProviders());
     EXPECT_EQ(scrollBar()->value(), 60);
     EXPECT_TRUE(page->state().localModelsExpanded());
+}
+
+// The hotkey closes the settings while a deletion's question is open: the
+// question closes with the page and nothing is deleted, nor refused later.
+TEST_F(ProvidersPageTest, AQuestionOpenWhenThePageGoesClosesWithItAndDeletesNothing)
+{
+    runTask(ModeStorage::saveMode(mode("Notes", "custom", "1_b")));
+    const struct
+    {
+        const char *row;
+        const char *button;
+    } cases[] = {
+        {"modelRow_1_a", "deleteModel"},  // asked
+        {"modelRow_1_b", "deleteModel"},  // refused: a mode uses it
+        {nullptr, "deleteLocalModel_pro"},
+    };
+    for (const auto &deletion : cases) {
+        SCOPED_TRACE(deletion.button);
+        QStackedWidget stack;
+        SettingsNavigator navigator(&stack);
+        QPointer<ProvidersPage> page = new ProvidersPage({&navigator, {}});
+        stack.addWidget(page);
+        stack.show();
+        waitUntil([&] { return !page->state().isLoading(); });
+        page->state().toggleProvider("1");
+        page->state().toggleLocalModels();
+        QCoreApplication::processEvents();
+        QWidget *row = deletion.row ? page->findChild<QWidget *>(deletion.row) : page.data();
+        ASSERT_NE(row, nullptr);
+        auto *remove = row->findChild<QToolButton *>(deletion.button);
+        ASSERT_NE(remove, nullptr);
+
+        QPointer<QMessageBox> question;
+        testsupport::whenQuestionShows(&stack, [&](QMessageBox *box) {
+            question = box;
+            page->deleteLater();
+        });
+        QTest::mouseClick(remove, Qt::LeftButton);
+        ASSERT_SOON(question && !page);
+        ASSERT_SOON(!question);
+        testsupport::settle();
+        EXPECT_EQ(runTask(ProviderStorage::getModelsByProviderId("1")).size(), 2);
+        EXPECT_TRUE(QFile::exists(modelFilePath(platform::folders::applicationSupport(), *findLocalModel("pro"))));
+        EXPECT_TRUE(stack.findChildren<QMessageBox *>().isEmpty());
+    }
 }
 
 }
