@@ -783,7 +783,8 @@ TEST_F(RecordingWindowTest, AProvidersPageDownloadIsAskedAboutBeforeThePressClos
     settle();
     auto *page = settings->findChild<ProvidersPage *>();
     ASSERT_NE(page, nullptr);
-    ASSERT_SOON(!page->state().isLoading());
+    // The window is not on a screen here: the page loads when shown.
+    runTask(page->state().loadProviders());
     page->state().toggleLocalModels();
     settle();
     auto *button = page->findChild<QToolButton *>(QStringLiteral("downloadLocalModel_standard"));
