@@ -38,8 +38,20 @@ DownloadClient::DownloadClient(QNetworkAccessManager *manager)
 
 DownloadClient::~DownloadClient()
 {
+    // Deleting the manager deletes its replies without a finished signal, and
+    // a download waiting on one would never end: end them first.
+    cancelAll(QStringLiteral("Download stopped"));
     if (m_ownsManager)
         delete m_manager;
+}
+
+void DownloadClient::cancelAll(QString reason)
+{
+    // A cancel aborts the reply, whose finished signal resumes the download
+    // at once; it then leaves the list.
+    const QList<CancelToken> running = m_running.values();
+    for (CancelToken token : running)
+        token.cancel(reason);
 }
 
 QCoro::Task<> DownloadClient::download(QUrl url, QString targetPath, Progress onProgress, CancelToken cancel)
@@ -68,12 +80,17 @@ QCoro::Task<> DownloadClient::download(QUrl url, QString targetPath, Progress on
     HttpClient client(m_manager);
     HttpResponse response;
     std::exception_ptr failure;
+    const quint64 id = ++m_lastDownload;
+    m_running.insert(id, cancel);
     try {
         auto task = client.send(std::move(request), std::move(sink));
         response = co_await task;
     } catch (...) {
         failure = std::current_exception();
     }
+    // Resumed from the event loop or from cancelAll, the destructor's too:
+    // this client lives in each.
+    m_running.remove(id);
 
     // A failed write shows in the error state, the last one through close()'s flush.
     QString writeError = part->error() == QFileDevice::NoError ? QString() : part->errorString();

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -17,7 +18,8 @@ namespace platform {
 // the part file is removed on failure or cancel, and the target is never left
 // half written. Network failures are HttpException (a status other than 2xx is
 // an Http-kind failure naming the status); a file that cannot be written is a
-// plain Exception.
+// plain Exception. Destroying the client ends its running downloads as
+// cancelled, so no caller waits on a reply that is gone.
 class DownloadClient
 {
 public:
@@ -28,10 +30,16 @@ public:
     ~DownloadClient();
 
     QCoro::Task<> download(QUrl url, QString targetPath, Progress onProgress = {}, CancelToken cancel = {});
+    bool isDownloading() const { return !m_running.isEmpty(); }
+    // Cancels every running download with `reason`; each ends before this returns.
+    void cancelAll(QString reason);
 
 private:
     QNetworkAccessManager *m_manager;
     bool m_ownsManager;
+    // The running downloads' tokens, by a number of their own.
+    QHash<quint64, CancelToken> m_running;
+    quint64 m_lastDownload = 0;
 };
 
 }

@@ -31,6 +31,7 @@ struct Shared
     std::unique_ptr<LocalTranscriptionWorker> worker;
     std::unique_ptr<LocalTranscriptionService> service;
     QString cloudUrl;
+    QString modelHubUrl;
 };
 
 Shared &shared()
@@ -278,13 +279,20 @@ LocalTranscriptionService &localTranscriptionService()
 {
     auto &service = shared().service;
     if (!service)
-        service = std::make_unique<LocalTranscriptionService>();
+        service = std::make_unique<LocalTranscriptionService>(nullptr, shared().modelHubUrl);
     return *service;
 }
 
 void setLocalTranscriptionWorker(std::unique_ptr<LocalTranscriptionWorker> worker)
 {
     shared().worker = std::move(worker);
+}
+
+void setModelHubUrl(QString url)
+{
+    shared().modelHubUrl = std::move(url);
+    // Made again on next use; a download running on the old one ends.
+    shared().service.reset();
 }
 
 void setCloudServiceUrl(QString url)

@@ -52,8 +52,9 @@ QCoro::Task<> disposeLocalTranscription();
 // The main window's on-device worker and model files service, made on first use.
 LocalTranscriptionWorker &localTranscriptionWorker();
 LocalTranscriptionService &localTranscriptionService();
-// Tests give their own worker and cloud address (empty: the build's).
+// Tests give their own worker, cloud and model hub addresses (empty: the build's).
 void setLocalTranscriptionWorker(std::unique_ptr<LocalTranscriptionWorker> worker);
+void setModelHubUrl(QString url);
 void setCloudServiceUrl(QString url);
 
 }

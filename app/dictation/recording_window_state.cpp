@@ -569,13 +569,14 @@ QCoro::Task<> RecordingWindowState::attemptTokenCheckWithKeychainRetry()
 
 QCoro::Task<bool> RecordingWindowState::cancelDownloadIfConfirmed()
 {
-    if (!AppState::isModelDownloadInProgress)
+    // Every download the settings start runs on this service, whichever page
+    // started it.
+    if (!transcription_service::localTranscriptionService().isDownloading())
         co_return true;
     const bool yes = co_await m_dialogs->confirm(ConfirmDialogs::Question::cancelDownload);
     if (!yes)
         co_return false;
     transcription_service::localTranscriptionService().cancelDownload();
-    AppState::isModelDownloadInProgress = false;
     co_return true;
 }
 

@@ -10,7 +10,6 @@ int AppState::modelUnloadTimeoutMinutes = static_cast<int>(prefkeys::modelUnload
 bool AppState::isLoggedIn = false;
 std::optional<QString> AppState::lastTranscription;
 bool AppState::isLocalModelLoaded = false;
-bool AppState::isModelDownloadInProgress = false;
 
 QCoro::Task<> AppState::loadModelUnloadTimeout()
 {

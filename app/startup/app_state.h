@@ -16,7 +16,6 @@ public:
     static bool isLoggedIn;
     static std::optional<QString> lastTranscription;
     static bool isLocalModelLoaded;
-    static bool isModelDownloadInProgress;
 
     // Reads "model_unload_timeout" (1 when absent); a stored value of another
     // kind fails the operation and leaves the minutes as they were.

@@ -96,7 +96,7 @@ void shootDownloadDialog(ScreenScene &scene, QWidget *parent)
                 DownloadProgressDialog::show(parent, service, *findLocalModel(key), key, scene.clock())),
             QStringLiteral("Screens download"));
         settle();
-        return parent->findChild<DownloadProgressDialog *>();
+        return parent->window()->findChild<DownloadProgressDialog *>();
     };
 
     fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, QByteArray(512 * 1024, 'm'));

@@ -382,10 +382,10 @@ QCoro::Task<bool> EditModePage::confirmDownload(LocalModelInfo model)
 
 QCoro::Task<bool> EditModePage::downloadWithProgress(LocalModelInfo model)
 {
-    // Over the window, so a page that goes during the download cannot take the
-    // dialog with it and leave the download flag raised.
+    // The main window's service: the recording window asks before it closes
+    // the settings over a download that runs there.
     const QString key = model.modelKey;
-    auto dialog = DownloadProgressDialog::show(window(), transcription_service::localTranscriptionService(),
+    auto dialog = DownloadProgressDialog::show(this, transcription_service::localTranscriptionService(),
                                                std::move(model), key);
     co_return co_await dialog;
 }

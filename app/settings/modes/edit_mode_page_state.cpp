@@ -2,7 +2,6 @@
 
 #include "app/i18n/current_translations.h"
 #include "app/settings/remote_mode_manager.h"
-#include "app/startup/app_state.h"
 #include "app/transcription/local/local_models.h"
 #include "app/transcription/local/local_transcription_service.h"
 #include "platform/clock.h"
@@ -299,7 +298,6 @@ QCoro::Task<bool> EditModePageState::downloadModel(QString key)
     if (!model)
         co_return false;
     QPointer self(this);
-    AppState::isModelDownloadInProgress = true;
     bool downloaded = false;
     try {
         auto dialog = m_ui.downloadWithProgress(*model);
@@ -307,8 +305,6 @@ QCoro::Task<bool> EditModePageState::downloadModel(QString key)
     } catch (...) {
         platform::debugLog(QStringLiteral("Error downloading model: ") + currentExceptionText(std::current_exception()));
     }
-    // Cleared even when the page went meanwhile: the recording window reads it.
-    AppState::isModelDownloadInProgress = false;
     if (!self)
         co_return false;
     auto reload = loadDownloadedModels();

@@ -392,8 +392,8 @@ void ProvidersPage::downloadLocalModel(const QString &modelKey)
         return;
     QPointer self(this);
     auto run = [](QPointer<ProvidersPage> self, LocalModelInfo model, QString key) -> QCoro::Task<> {
-        const bool completed =
-            co_await DownloadProgressDialog::show(self, self->m_state->localService(), model, key, *self->m_clock);
+        auto dialog = DownloadProgressDialog::show(self, self->m_state->localService(), model, key, *self->m_clock);
+        const bool completed = co_await dialog;
         if (completed && self)
             co_await self->m_state->loadProviders();
     };

@@ -1,6 +1,7 @@
 #include "app/settings/providers/providers_page_state.h"
 
 #include "app/account/api_service.h"
+#include "app/dictation/dictation_pipeline.h"
 #include "app/i18n/current_translations.h"
 #include "app/modes/mode_storage.h"
 #include "app/transcription/local/local_models.h"
@@ -33,9 +34,13 @@ QCoro::Task<QStringList> modesUsing(QStringList modelIds, bool customOnly)
 
 ProvidersPageState::ProvidersPageState(Architecture architecture, QObject *parent)
     : QObject(parent),
-      m_architecture(architecture ? std::move(architecture) : Architecture(&platform::device::cpuArchitecture)),
-      m_localService(new LocalTranscriptionService({}, {}, this))
+      m_architecture(architecture ? std::move(architecture) : Architecture(&platform::device::cpuArchitecture))
 {
+}
+
+LocalTranscriptionService &ProvidersPageState::localService() const
+{
+    return transcription_service::localTranscriptionService();
 }
 
 bool ProvidersPageState::canDeleteModelOf(const QString &providerId) const

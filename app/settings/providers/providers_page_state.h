@@ -23,7 +23,9 @@ public:
 
     explicit ProvidersPageState(Architecture architecture = {}, QObject *parent = nullptr);
 
-    LocalTranscriptionService &localService() const { return *m_localService; }
+    // The main window's download service, which the recording window asks
+    // before it closes the settings.
+    LocalTranscriptionService &localService() const;
     bool isLoading() const { return m_isLoading; }
     const QList<ProviderWithModels> &providersWithModels() const { return m_providersWithModels; }
     bool isDownloaded(const QString &modelKey) const { return m_downloadedModels.value(modelKey, false); }
@@ -66,7 +68,6 @@ private:
                                    std::function<QCoro::Task<>()> remove);
 
     Architecture m_architecture;
-    LocalTranscriptionService *m_localService;
     bool m_isLoading = true;
     QList<ProviderWithModels> m_providersWithModels;
     QHash<QString, bool> m_downloadedModels;

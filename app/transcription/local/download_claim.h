@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// One download per model file at a time in the whole process: each page keeps
-// its own download service, and two downloads of one model would write the
-// same part file. Released when the claim goes away.
+// One download per model file at a time in the whole process: every service
+// instance may start one, and two downloads of one model would write the same
+// part file. Released when the claim goes away.
 class DownloadClaim
 {
 public:

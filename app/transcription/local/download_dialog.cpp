@@ -29,16 +29,19 @@ QLabel *smallLabel(const QString &color, QWidget *parent)
 
 }
 
-QCoro::Task<bool> DownloadProgressDialog::show(QWidget *parent, LocalTranscriptionService &service,
+QCoro::Task<bool> DownloadProgressDialog::show(QWidget *page, LocalTranscriptionService &service,
                                                LocalModelInfo model, QString modelKey)
 {
-    return show(parent, service, std::move(model), std::move(modelKey), platform::Clock::system());
+    return show(page, service, std::move(model), std::move(modelKey), platform::Clock::system());
 }
 
-QCoro::Task<bool> DownloadProgressDialog::show(QWidget *parent, LocalTranscriptionService &service,
+QCoro::Task<bool> DownloadProgressDialog::show(QWidget *page, LocalTranscriptionService &service,
                                                LocalModelInfo model, QString modelKey, platform::Clock &clock)
 {
-    QPointer dialog(new DownloadProgressDialog(model, service, clock, parent));
+    // Owned by the window, which outlives the page, so the dialog still
+    // finishes and this wait ends when the page goes.
+    QPointer dialog(new DownloadProgressDialog(model, service, clock, page->window()));
+    connect(page, &QObject::destroyed, dialog.data(), [raw = dialog.data()] { raw->abandon(); });
     dialog->setWindowModality(Qt::ApplicationModal);
     auto finished = platform::nextSignal(dialog.data(), &QDialog::finished);
     dialog->QDialog::show();
@@ -89,6 +92,12 @@ DownloadProgressDialog::DownloadProgressDialog(const LocalModelInfo &model, Loca
     connect(m_state, &DownloadProgressDialogState::changed, this, &DownloadProgressDialog::redraw);
     connect(m_state, &DownloadProgressDialogState::closeRequested, this, [this] { done(QDialog::Rejected); });
     redraw();
+}
+
+void DownloadProgressDialog::abandon()
+{
+    m_state->cancel();
+    m_state->complete(false);
 }
 
 void DownloadProgressDialog::reject()

@@ -14,16 +14,17 @@ class Clock;
 }
 
 // The modal dialog in which a local model is downloaded: it starts the
-// download when shown and closes by itself a second after it completed.
+// download when shown and closes by itself a second after it completed. It
+// stands over its page's window and goes with the page, ending the download.
 class DownloadProgressDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     // True only when the dialog closed after a completed download.
-    static QCoro::Task<bool> show(QWidget *parent, LocalTranscriptionService &service, LocalModelInfo model,
+    static QCoro::Task<bool> show(QWidget *page, LocalTranscriptionService &service, LocalModelInfo model,
                                   QString modelKey);
-    static QCoro::Task<bool> show(QWidget *parent, LocalTranscriptionService &service, LocalModelInfo model,
+    static QCoro::Task<bool> show(QWidget *page, LocalTranscriptionService &service, LocalModelInfo model,
                                   QString modelKey, platform::Clock &clock);
 
     DownloadProgressDialog(const LocalModelInfo &model, LocalTranscriptionService &service, platform::Clock &clock,
@@ -36,6 +37,8 @@ protected:
     void reject() override;
 
 private:
+    // Its page went: cancels a running download and closes without a result.
+    void abandon();
     void redraw();
     // Grows the dialog to hold every shown line whole.
     void fitContent();

@@ -15,6 +15,13 @@ DownloadProgressDialogState::DownloadProgressDialogState(LocalTranscriptionServi
 {
 }
 
+DownloadProgressDialogState::~DownloadProgressDialogState()
+{
+    // The download's end reports at once: nothing may reach this state then.
+    m_closed = true;
+    cancel();
+}
+
 QCoro::Task<> DownloadProgressDialogState::run(QString modelKey)
 {
     if (!m_service)
@@ -34,7 +41,8 @@ QCoro::Task<> DownloadProgressDialogState::run(QString modelKey)
         [self](double fraction) {
             if (self && !self->m_closed)
                 self->reportProgress(fraction);
-        });
+        },
+        m_cancel);
     co_await download;
 }
 
@@ -52,8 +60,7 @@ DownloadProgressDialogState::Buttons DownloadProgressDialogState::buttons() cons
 
 void DownloadProgressDialogState::cancel()
 {
-    if (m_service)
-        m_service->cancelDownload();
+    m_cancel.cancel(QStringLiteral("Download cancelled by user"));
 }
 
 void DownloadProgressDialogState::complete(bool result)

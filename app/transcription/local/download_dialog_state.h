@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/http_client.h"
+
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 class LocalTranscriptionService;
 namespace platform {
@@ -24,6 +25,8 @@ public:
 
     DownloadProgressDialogState(LocalTranscriptionService &service, platform::Clock &clock,
                                 QObject *parent = nullptr);
+    // A download still running ends with its dialog.
+    ~DownloadProgressDialogState() override;
 
     // Runs the download; ends when it has ended in any way.
     QCoro::Task<> run(QString modelKey);
@@ -39,7 +42,8 @@ public:
     bool isClosed() const { return m_closed; }
     bool result() const { return m_result; }
 
-    // The Cancel button: the dialog stays until the download reports the cancellation.
+    // The Cancel button: the dialog stays until the download reports the
+    // cancellation. Cancels this dialog's download alone.
     void cancel();
     // Stores the result; the first call closes the dialog.
     void complete(bool result);
@@ -56,6 +60,7 @@ private:
     QCoro::Task<> completeAfterASecond();
 
     QPointer<LocalTranscriptionService> m_service;
+    platform::CancelToken m_cancel;
     platform::Clock &m_clock;
     double m_progress = 0;
     std::optional<QString> m_statusText;

@@ -22,7 +22,11 @@ LocalTranscriptionService::LocalTranscriptionService(std::unique_ptr<platform::D
 {
 }
 
-LocalTranscriptionService::~LocalTranscriptionService() = default;
+LocalTranscriptionService::~LocalTranscriptionService()
+{
+    // Each running download ends here, while the members it touches live.
+    cancelDownload();
+}
 
 QCoro::Task<QString> LocalTranscriptionService::getModelsDirectoryPath()
 {
@@ -77,7 +81,8 @@ QCoro::Task<> LocalTranscriptionService::deleteModel(QString modelKey)
 }
 
 QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::function<void()> onCancelled,
-                                                       ErrorCallback onError, std::function<void(double)> onProgress)
+                                                       ErrorCallback onError, std::function<void(double)> onProgress,
+                                                       platform::CancelToken token)
 {
     QPointer self(this);
     std::optional<LocalModelInfo> model = findLocalModel(modelKey);
@@ -102,11 +107,6 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
         onError(t.mode.modelAlreadyDownloading(), false);
         co_return;
     }
-
-    // A later download replaces the token; only its own end clears it.
-    const platform::CancelToken token;
-    m_cancelToken = token;
-    const quint64 generation = ++m_downloadGeneration;
 
     try {
         auto progress = [onProgress](qint64 received, qint64 total) {
@@ -143,12 +143,9 @@ QCoro::Task<> LocalTranscriptionService::downloadModel(QString modelKey, std::fu
         // download may have just finished it).
         QFile::remove(target + QStringLiteral(".part"));
     }
-    if (self && generation == m_downloadGeneration)
-        m_cancelToken.reset();
 }
 
 void LocalTranscriptionService::cancelDownload()
 {
-    if (m_cancelToken)
-        m_cancelToken->cancel(QStringLiteral("Download cancelled by user"));
+    m_client->cancelAll(QStringLiteral("Download cancelled by user"));
 }

@@ -12,7 +12,10 @@
 #include <optional>
 
 // The local model files: where they live, whether they are there, downloading
-// them from the model hub with progress and cancel, and deleting them.
+// them from the model hub with progress and cancel, and deleting them. The
+// main window's one instance (transcription_service::localTranscriptionService)
+// runs every download the user starts, so whoever closes the settings can ask
+// it whether one runs and cancel it.
 class LocalTranscriptionService : public QObject
 {
     Q_OBJECT
@@ -39,16 +42,14 @@ public:
     using ErrorCallback = std::function<void(QString text, bool transferFailed)>;
 
     // Ends when the download has ended in any way; reports through the
-    // callbacks and never fails itself.
+    // callbacks and never fails itself. `cancel` ends this download alone.
     QCoro::Task<> downloadModel(QString modelKey, std::function<void()> onCancelled, ErrorCallback onError,
-                                std::function<void(double)> onProgress);
-    // Cancels the running download; nothing when none runs.
+                                std::function<void(double)> onProgress, platform::CancelToken cancel = {});
+    // Cancels every running download; nothing when none runs.
     void cancelDownload();
-    bool isDownloading() const { return m_cancelToken.has_value(); }
+    bool isDownloading() const { return m_client->isDownloading(); }
 
 private:
     std::unique_ptr<platform::DownloadClient> m_client;
     QString m_repositoryUrl;
-    std::optional<platform::CancelToken> m_cancelToken;
-    quint64 m_downloadGeneration = 0;
 };

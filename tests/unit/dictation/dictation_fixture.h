@@ -88,7 +88,6 @@ protected:
         ClipboardService::setClock(&clock);
         AppState::isLoggedIn = true;
         AppState::lastTranscription.reset();
-        AppState::isModelDownloadInProgress = false;
     }
 
     void TearDown() override

@@ -11,6 +11,12 @@
 #include "app/settings/settings_frame_state.h"
 #include "app/support/completer.h"
 #include "app/settings/settings_page.h"
+#include "app/settings/providers/providers_page.h"
+#include "app/transcription/local/download_dialog.h"
+#include "app/transcription/local/download_dialog_state.h"
+#include "app/transcription/local/local_models.h"
+#include "app/transcription/local/local_transcription_service.h"
+#include "platform/folders.h"
 #include "app/ui/widgets/app_title.h"
 #include "app/ui/window_config.h"
 #include "app/updates/updater.h"
@@ -25,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -746,4 +753,63 @@ TEST_F(RecordingWindowTest, TheTextBoxKeepsItsHeightAndBorderBesideANotice)
         EXPECT_FALSE(placeOf(menu).intersects(placeOf(notice))) << language;
     }
     runTask(locale::setLanguage(QStringLiteral("en")));
+}
+
+// A download started on the providers page holds the settings as one from the
+// mode editor does: a press asks first; no keeps the settings and the download,
+// yes ends the download (no part file, no dialog left) and records.
+TEST_F(RecordingWindowTest, AProvidersPageDownloadIsAskedAboutBeforeThePressClosesTheSettings)
+{
+    fakes::FakeHttpServer hub;
+    fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, QByteArray(2 * 1024 * 1024, 'm'));
+    slow.chunkSize = 8 * 1024;
+    slow.chunkDelay = 10ms;
+    hub.on("GET", QStringLiteral("/ggerganov/whisper.cpp/resolve/main/ggml-small.bin"), slow);
+    transcription_service::setModelHubUrl(hub.baseUrl());
+    struct ModelHubReset
+    {
+        ~ModelHubReset() { transcription_service::setModelHubUrl({}); }
+    } reset;
+    const QString part = modelFilePath(platform::folders::applicationSupport(), *findLocalModel("standard")) + ".part";
+    QFile::remove(part);
+    QFile::remove(part.chopped(5));
+
+    storeTokens(3600, 86400 * 30);
+    startScreen();
+    runAdvancing(controller().openSettings());
+    auto *settings = screen->findChild<SettingsPage *>();
+    ASSERT_NE(settings, nullptr);
+    settings->state().select(2);
+    settle();
+    auto *page = settings->findChild<ProvidersPage *>();
+    ASSERT_NE(page, nullptr);
+    // The window is not on a screen here: the page loads when shown.
+    runTask(page->state().loadProviders());
+    page->state().toggleLocalModels();
+    settle();
+    auto *button = page->findChild<QToolButton *>(QStringLiteral("downloadLocalModel_standard"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QPointer<DownloadProgressDialog> dialog = screen->findChild<DownloadProgressDialog *>();
+    ASSERT_TRUE(dialog);
+    ASSERT_SOON(dialog->state().progress() > 0);
+
+    questions->answer = false;
+    host.press(QStringLiteral("onShortPress"));
+    advance(200ms);
+    EXPECT_EQ(questions->asked, QList<ConfirmDialogs::Question>{ConfirmDialogs::Question::cancelDownload});
+    EXPECT_TRUE(controller().isSettingsOpen());
+    EXPECT_TRUE(transcription_service::localTranscriptionService().isDownloading());
+    EXPECT_TRUE(QFile::exists(part));
+
+    questions->answer = true;
+    host.press(QStringLiteral("onShortPress"));
+    advance(200ms);
+    EXPECT_EQ(questions->asked.size(), 2);
+    EXPECT_FALSE(controller().isSettingsOpen());
+    EXPECT_FALSE(transcription_service::localTranscriptionService().isDownloading());
+    EXPECT_FALSE(QFile::exists(part));
+    ASSERT_SOON(!dialog);
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isRecording());
 }

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -212,4 +215,31 @@ TEST_F(DownloadTest, AnUnwritableTargetFailsWithoutTouchingTheNetwork)
 
     EXPECT_THROW(runTask(client.download(server.url("/model.bin"), target)), Exception);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A client that goes mid-download (its owner closed) deletes its replies: the
+// download still ends, as cancelled, and leaves no part file.
+TEST_F(DownloadTest, AClientDestroyedMidStreamEndsItsDownloadAndLeavesNoFile)
+{
+    server.on("GET", "/model.bin", slowStream(modelBytes(400000), 2048, 10ms));
+    auto owned = std::make_unique<DownloadClient>();
+    bool started = false;
+    std::optional<Kind> ended;
+    auto watch = [](QCoro::Task<> download, std::optional<Kind> *ended) -> QCoro::Task<> {
+        try {
+            co_await download;
+        } catch (const HttpException &failure) {
+            *ended = failure.kind();
+        }
+    };
+    auto running = watch(owned->download(server.url("/model.bin"), target, [&](qint64, qint64) { started = true; }),
+                         &ended);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started; }));
+    ASSERT_TRUE(QFile::exists(part));
+
+    owned.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }));
+    EXPECT_EQ(*ended, Kind::Cancelled);
+    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_FALSE(QFile::exists(target));
 }

@@ -7,6 +7,7 @@
 #include "support/coro.h"
 
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST_F(LocalTranscriptionServiceTest, FailuresReportTheClientsMessageAndLeaveNoF
     EXPECT_FALSE(QFileInfo::exists(path("pro")));
 }
 
-// The providers page and the pipeline each have a service: one may finish the
-// model while the other's download of it is still running. Cancelling or
+// Two services (a test's and the main window's) may run at once: one may
+// finish the model while the other's download of it is still running. Cancelling or
 // failing the latter leaves the finished file alone.
 TEST_F(LocalTranscriptionServiceTest, AnEndedDownloadLeavesAModelFileFinishedMeanwhile)
 {
@@ -218,6 +219,79 @@ TEST_F(LocalTranscriptionServiceTest, CancelCallsOnCancelledAndLeavesNoFile)
     EXPECT_FALSE(service->isDownloading());
     // Nothing runs now: cancelling again does nothing.
     service->cancelDownload();
+}
+
+// A service that goes mid-download (a closed page's, a test's) ends it there:
+// the model is free for the next download and no part file stays.
+TEST_F(LocalTranscriptionServiceTest, AServiceDestroyedMidDownloadReleasesTheModel)
+{
+    const QByteArray body(256 * 1024, 'x');
+    fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, body);
+    slow.chunkSize = 1024;
+    slow.chunkDelay = 20ms;
+    server.on("GET", repository + "ggml-large-v3-turbo-q8_0.bin", slow);
+
+    bool ended = false;
+    auto running = [](QCoro::Task<> download, bool *ended) -> QCoro::Task<> {
+        co_await download;
+        *ended = true;
+    }(service->downloadModel(
+          "pro-light", [this] { ++cancelled; }, [this](QString text, bool) { errors << text; },
+          [this](double fraction) { progress << fraction; }),
+      &ended);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !progress.isEmpty(); }));
+    EXPECT_TRUE(service->isDownloading());
+    service.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(QFileInfo::exists(path("pro-light") + ".part"));
+
+    fakes::ScriptedResponse quick = fakes::ScriptedResponse::text(200, body);
+    server.on("GET", repository + "ggml-large-v3-turbo-q8_0.bin", quick);
+    service = std::make_unique<LocalTranscriptionService>(nullptr, server.baseUrl());
+    download("pro-light");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    EXPECT_EQ(QFileInfo(path("pro-light")).size(), body.size());
+    EXPECT_FALSE(QFileInfo::exists(path("pro-light") + ".part"));
+}
+
+// The main window's one service runs the downloads of every page: the
+// recording window's cancel ends each, and each its own cancel alone.
+TEST_F(LocalTranscriptionServiceTest, CancelEndsEveryRunningDownloadAndATokenItsOwnAlone)
+{
+    fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, QByteArray(256 * 1024, 'x'));
+    slow.chunkSize = 1024;
+    slow.chunkDelay = 20ms;
+    server.on("GET", repository + "ggml-small.bin", slow);
+    server.on("GET", repository + "ggml-small.en.bin", slow);
+    server.on("GET", repository + "ggml-large-v3-turbo.bin", slow);
+
+    int ended = 0;
+    const auto start = [&](const QString &key, platform::CancelToken token) {
+        return [](QCoro::Task<> download, int *ended) -> QCoro::Task<> {
+            co_await download;
+            ++*ended;
+        }(service->downloadModel(
+               key, [this] { ++cancelled; }, [this](QString text, bool) { errors << text; }, [](double) {}, token),
+               &ended);
+    };
+    platform::CancelToken own;
+    auto first = start("standard", own);
+    auto second = start("standard-en", {});
+    auto third = start("pro", {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.requests().size() == 3; }));
+    own.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(service->isDownloading());
+
+    service->cancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }));
+    EXPECT_EQ(cancelled, 3);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    EXPECT_FALSE(service->isDownloading());
+    for (const char *key : {"standard", "standard-en", "pro"})
+        EXPECT_FALSE(QFileInfo::exists(path(key) + ".part")) << key;
 }
 
 }

@@ -2,7 +2,6 @@
 
 #include "app/modes/mode_storage.h"
 #include "app/settings/remote_mode_manager.h"
-#include "app/startup/app_state.h"
 #include "app/support/completer.h"
 #include "fakes/fake_clock.h"
 #include "platform/detached.h"
@@ -45,7 +44,6 @@ public:
 
     QCoro::Task<bool> downloadWithProgress(LocalModelInfo model) override
     {
-        flagDuringDownload = AppState::isModelDownloadInProgress;
         if (holdDownload) {
             auto released = holdDownload->settled();
             co_await released;
@@ -82,7 +80,6 @@ public:
     std::optional<QString> newProvider;
     Completer *holdDownload = nullptr;
     Completer *holdProviderEditor = nullptr;
-    bool flagDuringDownload = false;
     QStringList questions;
     QList<QPair<QString, Notice>> notices;
     int leaves = 0;
@@ -272,19 +269,15 @@ TEST_F(EditModePageStateTest, AModelIsDownloadedAfterAYesAndChosenOnlyWhenComple
     runTask(state->onLocalModelChosen("pro"));
     EXPECT_EQ(ui.questions, QStringList{"download pro"});
     EXPECT_EQ(state->selectedLocalModel(), std::nullopt);
-    EXPECT_FALSE(ui.flagDuringDownload);
 
     ui.acceptDownload = true;
     ui.completeDownload = false;
     runTask(state->onLocalModelChosen("pro"));
-    EXPECT_TRUE(ui.flagDuringDownload);
-    EXPECT_FALSE(AppState::isModelDownloadInProgress);
     EXPECT_FALSE(state->isDownloading());
     EXPECT_EQ(state->selectedLocalModel(), std::nullopt);
 
     ui.completeDownload = true;
     runTask(state->onLocalModelChosen("pro"));
-    EXPECT_FALSE(AppState::isModelDownloadInProgress);
     EXPECT_EQ(state->selectedLocalModel(), "pro");
     EXPECT_TRUE(state->isModelDownloaded("pro"));
 
@@ -479,12 +472,9 @@ TEST_F(EditModePageStateTest, AnEditorClosedMidwayStoresNothing)
     state->setName("Half done");
     runTask(state->onTranscriptionModeChanged("local"));
     platform::startDetached(state->onLocalModelChosen("pro"), "test");
-    EXPECT_TRUE(AppState::isModelDownloadInProgress);
     state.reset();
     download.complete();
     testsupport::settle();
-    // The recording window must not keep waiting for a download that ended.
-    EXPECT_FALSE(AppState::isModelDownloadInProgress);
     EXPECT_EQ(storedModes(), before);
 }
 

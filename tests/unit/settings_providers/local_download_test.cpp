@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -110,7 +112,7 @@ TEST_F(LocalDownloadTest, AConnectionDroppedMidwayOrAShortFileFailsAndLeavesNoFi
 
 TEST_F(LocalDownloadTest, ASecondDownloadOfTheSameModelIsRefusedWhileTheFirstRuns)
 {
-    // The providers page and the mode editor each keep their own service.
+    // Two services, as a test's and the main window's: the claim is the process's.
     LocalTranscriptionService page(nullptr, hub.baseUrl());
     LocalTranscriptionService editor(nullptr, hub.baseUrl());
     hub.on("GET", repository + "ggml-small.bin", slowFile(256 * 1024));
@@ -139,6 +141,57 @@ TEST_F(LocalDownloadTest, ASecondDownloadOfTheSameModelIsRefusedWhileTheFirstRun
     DownloadProgressDialog *later = open(editor, "standard", &again);
     waitUntil([&] { return later->state().isCompleted(); });
     EXPECT_EQ(QFileInfo(path("standard")).size(), 256 * 1024);
+}
+
+// A page that goes mid-download (the settings closed by the hotkey or a sign-out)
+// takes its dialog off the screen and ends the download: no part file stays and
+// the model downloads whole again at once.
+TEST_F(LocalDownloadTest, APageClosedMidDownloadClosesItsDialogAndFreesTheModel)
+{
+    LocalTranscriptionService service(nullptr, hub.baseUrl());
+    hub.on("GET", repository + "ggml-small.bin", slowFile(1024 * 1024));
+    auto *page = new QWidget(&parent);
+    std::optional<bool> result;
+    platform::startDetached(keepResult(DownloadProgressDialog::show(page, service, *findLocalModel("standard"),
+                                                                    "standard", clock),
+                                       &result),
+                            "test: ");
+    QPointer<DownloadProgressDialog> dialog = parent.findChild<DownloadProgressDialog *>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }));
+    ASSERT_TRUE(QFileInfo::exists(path("standard") + ".part"));
+
+    delete page;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDownloading(); }));
+    EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+
+    hub.on("GET", repository + "ggml-small.bin", slowFile(64 * 1024));
+    std::optional<bool> again;
+    DownloadProgressDialog *later = open(service, "standard", &again);
+    ASSERT_NE(later, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->state().isCompleted() || later->state().hasError(); }));
+    EXPECT_EQ(later->state().statusText(), "Download completed!");
+    EXPECT_EQ(QFileInfo(path("standard")).size(), 64 * 1024);
+    EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
+}
+
+// A dialog that goes without its page (the window closing) ends its download too.
+TEST_F(LocalDownloadTest, ADialogDestroyedMidDownloadEndsIt)
+{
+    LocalTranscriptionService service(nullptr, hub.baseUrl());
+    hub.on("GET", repository + "ggml-small.bin", slowFile(1024 * 1024));
+    std::optional<bool> result;
+    DownloadProgressDialog *dialog = open(service, "standard", &result);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }));
+    delete dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDownloading(); }));
+    EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
+    EXPECT_FALSE(QFileInfo::exists(path("standard")));
 }
 
 }

@@ -1,9 +1,13 @@
+#include "app/dictation/dictation_pipeline.h"
 #include "app/modes/mode_storage.h"
 #include "app/settings/providers/providers_page.h"
 #include "app/settings/providers/providers_page_state.h"
 #include "app/settings/settings_navigator.h"
 #include "app/transcription/providers/provider_key_storage.h"
+#include "app/transcription/local/download_dialog.h"
+#include "app/transcription/local/download_dialog_state.h"
 #include "app/transcription/local/local_models.h"
+#include "app/transcription/local/local_transcription_service.h"
 #include "editor_fixture.h"
 #include "platform/folders.h"
 #include "support/coro.h"
@@ -13,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
@@ -252,6 +257,62 @@ TEST_F(ProvidersPageTest, AQuestionOpenWhenThePageGoesClosesWithItAndDeletesNoth
         EXPECT_TRUE(QFile::exists(modelFilePath(platform::folders::applicationSupport(), *findLocalModel("pro"))));
         EXPECT_TRUE(stack.findChildren<QMessageBox *>().isEmpty());
     }
+}
+
+// The settings close over a download started here (a hotkey press after the
+// question, a sign-out): the page goes with its download, which ends, and the
+// same model then downloads whole from the page opened again.
+TEST_F(ProvidersPageTest, APageClosedMidDownloadLeavesNoPartAndTheSameDownloadRunsAgain)
+{
+    const QString repository = "/ggerganov/whisper.cpp/resolve/main/";
+    const QString target = modelFilePath(platform::folders::applicationSupport(), *findLocalModel("standard"));
+    fakes::FakeHttpServer hub;
+    fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, QByteArray(1024 * 1024, 'm'));
+    slow.chunkSize = 8 * 1024;
+    slow.chunkDelay = std::chrono::milliseconds(10);
+    hub.on("GET", repository + "ggml-small.bin", slow);
+    transcription_service::setModelHubUrl(hub.baseUrl());
+    LocalTranscriptionService &downloads = transcription_service::localTranscriptionService();
+
+    QStackedWidget stack;
+    SettingsNavigator navigator(&stack);
+    // Opens the page and clicks the model's download button; answers the dialog.
+    const auto download = [&](QPointer<ProvidersPage> &page) {
+        page = new ProvidersPage({&navigator, {}});
+        page->setClock(clock);
+        stack.addWidget(page);
+        stack.show();
+        waitUntil([&] { return !page->state().isLoading(); });
+        page->state().toggleLocalModels();
+        QCoreApplication::processEvents();
+        auto *button = page->findChild<QToolButton *>("downloadLocalModel_standard");
+        EXPECT_NE(button, nullptr);
+        if (button)
+            button->click();
+        return stack.findChild<DownloadProgressDialog *>();
+    };
+
+    QPointer<ProvidersPage> page;
+    QPointer<DownloadProgressDialog> dialog = download(page);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }));
+    EXPECT_TRUE(downloads.isDownloading());
+    delete page;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+    EXPECT_FALSE(downloads.isDownloading());
+    EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+
+    slow.body.truncate(128 * 1024);
+    hub.on("GET", repository + "ggml-small.bin", slow);
+    dialog = download(page);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().isCompleted() || dialog->state().hasError(); }));
+    EXPECT_EQ(dialog->state().statusText(), "Download completed!");
+    EXPECT_EQ(QFileInfo(target).size(), 128 * 1024);
+    EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().isDownloaded("standard"); }));
+    transcription_service::setModelHubUrl({});
 }
 
 }
