@@ -30,6 +30,8 @@ struct CaptureDevice
 {
     int number = -1;
     QString name;
+    // The sound server's own name for it, where there is one.
+    QString source;
 };
 
 // The microphone capture library: lists input devices and records one device

@@ -1,10 +1,9 @@
 #include "app/audio/pactl_input_volume.h"
 
+#include "app/audio/audio_capture.h"
 #include "platform/exception.h"
 
-#include <QAudioDevice>
 #include <QCoro/QCoroProcess>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -43,9 +42,9 @@ QCoro::Task<CommandResult> runPactl(QStringList arguments)
 QString PactlInputVolume::sourceFor(const std::optional<AudioDevice> &device)
 {
     if (device) {
-        for (const QAudioDevice &input : QMediaDevices::audioInputs()) {
-            if (input.description() == device->label)
-                return QString::fromUtf8(input.id());
+        for (const CaptureDevice &input : AudioCapture::instance().listDevices()) {
+            if (input.name == device->label && !input.source.isEmpty())
+                return input.source;
         }
     }
     return QStringLiteral("@DEFAULT_SOURCE@");

@@ -21,14 +21,20 @@ PulseRecordStream::~PulseRecordStream()
     close();
 }
 
-void PulseRecordStream::signalLoop(pa_context *, void *self)
+void PulseRecordStream::signalLoop(pa_context *context, void *self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseRecordStream *>(self)->m_loop, 0);
+    auto *owner = static_cast<PulseRecordStream *>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        owner->m_broken.store(true, std::memory_order_release);
+    pa_threaded_mainloop_signal(owner->m_loop, 0);
 }
 
-void PulseRecordStream::signalLoopForStream(pa_stream *, void *self)
+void PulseRecordStream::signalLoopForStream(pa_stream *stream, void *self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseRecordStream *>(self)->m_loop, 0);
+    auto *owner = static_cast<PulseRecordStream *>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        owner->m_broken.store(true, std::memory_order_release);
+    pa_threaded_mainloop_signal(owner->m_loop, 0);
 }
 
 void PulseRecordStream::takeSamples(pa_stream *stream, size_t, void *self)
@@ -67,6 +73,7 @@ std::optional<QString> PulseRecordStream::open(const QByteArray &source, int sam
 {
     close();
     m_firstSamples.store(noSamples, std::memory_order_relaxed);
+    m_broken.store(false, std::memory_order_relaxed);
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
         close();
@@ -111,6 +118,8 @@ std::optional<QString> PulseRecordStream::open(const QByteArray &source, int sam
         if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
             error = failure(source.isEmpty() ? "Cannot record the default input"
                                              : "Cannot record the input device");
+        else if (const char *name = pa_stream_get_device_name(m_stream))
+            m_sourceName = name;
     }
     pa_threaded_mainloop_unlock(m_loop);
     if (error)
@@ -120,6 +129,7 @@ std::optional<QString> PulseRecordStream::open(const QByteArray &source, int sam
 
 void PulseRecordStream::close()
 {
+    m_sourceName.clear();
     if (!m_loop)
         return;
     pa_threaded_mainloop_lock(m_loop);

@@ -32,10 +32,14 @@ public:
 
     // When the first samples came; nothing before.
     std::optional<std::chrono::steady_clock::time_point> firstSamplesTime() const;
+    // The server's name of the source that the open stream records.
+    QByteArray sourceName() const { return m_sourceName; }
+    // The server ended the open stream or its connection: no samples will come.
+    bool isBroken() const { return m_broken.load(std::memory_order_acquire); }
 
 private:
-    static void signalLoop(pa_context *, void *self);
-    static void signalLoopForStream(pa_stream *, void *self);
+    static void signalLoop(pa_context *context, void *self);
+    static void signalLoopForStream(pa_stream *stream, void *self);
     static void takeSamples(pa_stream *stream, size_t, void *self);
     QString failure(const char *what) const;
 
@@ -44,4 +48,6 @@ private:
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     std::atomic<std::chrono::steady_clock::rep> m_firstSamples;
+    std::atomic<bool> m_broken{false};
+    QByteArray m_sourceName;
 };

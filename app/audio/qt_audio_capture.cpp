@@ -1,10 +1,9 @@
 #include "app/audio/qt_audio_capture.h"
 
+#include "platform/clock.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -17,40 +16,22 @@ constexpr size_t ringCapacity = AudioCapture::sampleRate * 8;
 constexpr double silenceDb = -160.0;
 // How much audio the sound server gathers before it hands it over.
 constexpr std::chrono::microseconds bufferDuration{10000};
-// A live input hands samples over every few milliseconds; this long without
-// any, once they flowed, means its device went (not every sound server backend
-// reports a removed source in the device list, and reads of it fail meanwhile).
-constexpr std::chrono::milliseconds deviceSilenceLimit{500};
-// Drain ticks (20 ms) between two looks at the device list.
-constexpr int deviceLookTicks = 12;
-
-QAudioFormat recordingFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(AudioCapture::sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    return format;
-}
 
 }
 
-QtAudioCapture::QtAudioCapture(QObject *parent)
-    : AudioCapture(parent), m_ring(ringCapacity), m_stream(m_ring), m_chunk(4096)
+QtAudioCapture::QtAudioCapture(QObject *parent) : QtAudioCapture(platform::Clock::system(), parent) {}
+
+QtAudioCapture::QtAudioCapture(platform::Clock &clock, QObject *parent)
+    : AudioCapture(parent), m_clock(clock), m_ring(ringCapacity), m_stream(m_ring), m_chunk(4096)
 {
     m_drainTimer.setInterval(20);
     connect(&m_drainTimer, &QTimer::timeout, this, [this] {
         drain();
         checkDeviceDelivers();
-        // The sound server may move the stream elsewhere when its source goes,
-        // and the device list may not say it changed: look now and then.
-        if (++m_ticksSinceDeviceLook >= deviceLookTicks) {
-            m_ticksSinceDeviceLook = 0;
-            onInputsChanged();
-        }
     });
-    connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &QtAudioCapture::onInputsChanged);
-    connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &AudioCapture::devicesChanged);
+    connect(&m_sources, &PulseSourceList::changed, this, &QtAudioCapture::onSourcesChanged);
+    connect(&m_sources, &PulseSourceList::changed, this, &AudioCapture::devicesChanged);
+    connect(&m_sources, &PulseSourceList::answered, this, &QtAudioCapture::onSourceAnswered);
 }
 
 QtAudioCapture::~QtAudioCapture()
@@ -65,28 +46,23 @@ QtAudioCapture::~QtAudioCapture()
 QList<CaptureDevice> QtAudioCapture::listDevices()
 {
     QList<CaptureDevice> devices;
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    for (int i = 0; i < inputs.size(); ++i)
-        devices.append(CaptureDevice{i, inputs[i].description()});
+    const QList<SoundSource> sources = m_sources.sources().value_or(QList<SoundSource>());
+    for (int i = 0; i < sources.size(); ++i)
+        devices.append(CaptureDevice{i, sources[i].description, QString::fromUtf8(sources[i].name)});
     return devices;
 }
 
 void QtAudioCapture::start(int number, const QString &path)
 {
     stop();
-    // The default input is the one the sound server has at this moment, also
-    // when the list is behind; the list's default only tells when it goes.
-    QAudioDevice device = QMediaDevices::defaultAudioInput();
+    // Without a number the stream takes the input the sound server has as its
+    // default at this moment.
     QByteArray source;
     if (number != defaultDevice) {
-        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-        if (number < 0 || number >= inputs.size())
+        const QList<SoundSource> sources = m_sources.sources().value_or(QList<SoundSource>());
+        if (number < 0 || number >= sources.size())
             throw InputDeviceException(QStringLiteral("Input device %1 not found").arg(number));
-        device = inputs[number];
-        if (!device.isFormatSupported(recordingFormat()))
-            throw InputDeviceException(
-                QStringLiteral("Input device %1 cannot record 16 kHz mono float").arg(device.description()));
-        source = device.id();
+        source = sources[number].name;
     }
 
     std::optional<SoundFile> file;
@@ -105,8 +81,9 @@ void QtAudioCapture::start(int number, const QString &path)
     }
     m_file = std::move(file);
     m_path = path;
-    m_deviceId = device.id();
+    m_sourceName = m_stream.sourceName();
     m_lastSamplesAt.reset();
+    m_askedInSilence = false;
     m_peakSinceReading = 0.0f;
     m_samplesSinceReading = false;
     m_lastLevelDb = silenceDb;
@@ -144,29 +121,55 @@ void QtAudioCapture::interrupt(Interruption why)
     QMetaObject::invokeMethod(this, [this, why] { emit interrupted(why); }, Qt::QueuedConnection);
 }
 
-void QtAudioCapture::onInputsChanged()
+void QtAudioCapture::onSourcesChanged()
 {
-    // A list without any default input has nothing to watch by.
-    if (!m_file || m_deviceId.isEmpty())
+    // While no server answers the list says nothing about the source.
+    const std::optional<QList<SoundSource>> sources = m_sources.sources();
+    if (!m_file || m_sourceName.isEmpty() || !sources)
         return;
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    const bool present = std::any_of(inputs.cbegin(), inputs.cend(),
-                                     [this](const QAudioDevice &input) { return input.id() == m_deviceId; });
+    const bool present = std::any_of(sources->cbegin(), sources->cend(),
+                                     [this](const SoundSource &source) { return source.name == m_sourceName; });
+    if (!present)
+        deviceLost(QStringLiteral("Input device removed during the recording"));
+}
+
+void QtAudioCapture::onSourceAnswered(const QByteArray &name, bool present)
+{
+    if (!m_file || !m_askedInSilence || name != m_sourceName)
+        return;
     if (present)
-        return;
-    // Closing the source at once also ends the sound server's failing reads.
-    platform::debugLog(QStringLiteral("Input device removed during the recording"));
-    drain();
-    if (m_file)
-        interrupt(Interruption::deviceLost);
+        platform::debugLog(QStringLiteral("Input device stalled; the sound server still has it"));
+    else
+        deviceLost(QStringLiteral("Input device removed during the recording"));
 }
 
 void QtAudioCapture::checkDeviceDelivers()
 {
-    if (!m_file || !m_lastSamplesAt || std::chrono::steady_clock::now() - *m_lastSamplesAt < deviceSilenceLimit)
+    if (!m_file || !m_lastSamplesAt)
         return;
-    platform::debugLog(QStringLiteral("Input device stopped delivering samples"));
-    interrupt(Interruption::deviceLost);
+    const std::chrono::milliseconds silent{m_lastSamplesAt->msecsTo(m_clock.now())};
+    if (silent < stallLimit)
+        return;
+    // A stream the server ended brings nothing more, whatever the list says.
+    if (m_stream.isBroken() || silent >= silenceLimit) {
+        deviceLost(QStringLiteral("Input device stopped delivering samples"));
+        return;
+    }
+    if (!m_askedInSilence && !m_sourceName.isEmpty()) {
+        m_askedInSilence = true;
+        platform::debugLog(QStringLiteral("Input device delivers no samples; asking the sound server for it"));
+        m_sources.ask(m_sourceName);
+    }
+}
+
+void QtAudioCapture::deviceLost(const QString &why)
+{
+    platform::debugLog(why);
+    // What came meanwhile is kept; closing the source also ends the server's
+    // failing reads.
+    drain();
+    if (m_file)
+        interrupt(Interruption::deviceLost);
 }
 
 void QtAudioCapture::drain()
@@ -174,7 +177,8 @@ void QtAudioCapture::drain()
     if (!m_file)
         return;
     while (const size_t count = m_ring.pop(m_chunk.data(), m_chunk.size())) {
-        m_lastSamplesAt = std::chrono::steady_clock::now();
+        m_lastSamplesAt = m_clock.now();
+        m_askedInSilence = false;
         for (size_t i = 0; i < count; ++i)
             m_peakSinceReading = std::max(m_peakSinceReading, std::fabs(m_chunk[i]));
         m_samplesSinceReading = true;

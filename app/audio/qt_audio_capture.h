@@ -2,24 +2,37 @@
 
 #include "app/audio/audio_capture.h"
 #include "app/audio/pulse_record_stream.h"
+#include "app/audio/pulse_source_list.h"
 #include "app/audio/sample_ring_buffer.h"
 #include "app/audio/sound_file.h"
 
-#include <QMediaDevices>
+#include <QDateTime>
 #include <QTimer>
 #include <optional>
 #include <vector>
 
-// Lists the input devices through Qt Multimedia and records one through a
-// sound server stream of its own, whose thread only copies samples into a
-// lock-free ring buffer; the UI thread drains it every 20 ms, writes the WAV
-// file and measures the level.
+namespace platform {
+class Clock;
+}
+
+// Lists the sound server's input sources and records one through a stream of
+// its own, whose thread only copies samples into a lock-free ring buffer; the
+// UI thread drains it every 20 ms, writes the WAV file and measures the level.
 class QtAudioCapture final : public AudioCapture
 {
     Q_OBJECT
 
 public:
+    // Samples that stop for this long make the recorder ask the sound server
+    // whether the source is still there: a stalled server or machine is not a
+    // lost microphone.
+    static constexpr std::chrono::milliseconds stallLimit{500};
+    // Far longer than any stall: a source this silent is taken as lost even
+    // when the server still lists it.
+    static constexpr std::chrono::milliseconds silenceLimit{10000};
+
     explicit QtAudioCapture(QObject *parent = nullptr);
+    explicit QtAudioCapture(platform::Clock &clock, QObject *parent = nullptr);
     ~QtAudioCapture() override;
 
     QList<CaptureDevice> listDevices() override;
@@ -33,18 +46,21 @@ private:
     void drain();
     // Ends the running recording by itself, keeping what was written.
     void interrupt(Interruption why);
-    void onInputsChanged();
+    void onSourcesChanged();
+    void onSourceAnswered(const QByteArray &name, bool present);
     void checkDeviceDelivers();
+    void deviceLost(const QString &why);
 
-    QMediaDevices m_mediaDevices;
+    platform::Clock &m_clock;
+    PulseSourceList m_sources;
     SampleRingBuffer m_ring;
     PulseRecordStream m_stream;
     QTimer m_drainTimer;
     std::optional<SoundFile> m_file;
     QString m_path;
-    QByteArray m_deviceId;
-    std::optional<std::chrono::steady_clock::time_point> m_lastSamplesAt;
-    int m_ticksSinceDeviceLook = 0;
+    QByteArray m_sourceName;
+    std::optional<QDateTime> m_lastSamplesAt;
+    bool m_askedInSilence = false;
     std::vector<float> m_chunk;
     float m_peakSinceReading = 0.0f;
     bool m_samplesSinceReading = false;
