@@ -47,7 +47,11 @@ TEST(ProviderEditorKeyring, TheSavedKeyLivesOnlyInTheKeyringAndGoesWithItsProvid
     ProvidersPageState page([] { return QStringLiteral("x86_64"); });
     runTask(page.loadProviders());
     ASSERT_EQ(page.providersWithModels().size(), 1);
-    ProvidersPageState::Dialogs dialogs{[](QStringList) { ADD_FAILURE() << "refused"; }, [] { return true; }};
+    ProvidersPageState::Dialogs dialogs{[](QStringList) -> QCoro::Task<> {
+                                            ADD_FAILURE() << "refused";
+                                            co_return;
+                                        },
+                                        []() -> QCoro::Task<bool> { co_return true; }};
     runTask(page.deleteProvider(page.providersWithModels().first().provider, dialogs));
     EXPECT_TRUE(page.providersWithModels().isEmpty());
     ProviderKeyStorage::clearCache();
