@@ -32,6 +32,7 @@ function(murmelo_import_whisper_cpp include_dir library problem_out)
   if(GGML_BACKEND_DL)
     # Installed to GGML_BACKEND_DIR when set, else to the prefix's bin/.
     foreach(backend IN LISTS GGML_AVAILABLE_BACKENDS)
+      unset(module)
       find_file(module lib${backend}${CMAKE_SHARED_MODULE_SUFFIX} NO_CACHE NO_DEFAULT_PATH
         PATHS ${GGML_BACKEND_DIR} "${PACKAGE_PREFIX_DIR}/bin" "${GGML_LIB_DIR}")
       if(NOT module)
@@ -158,11 +159,10 @@ function(murmelo_probe_whisper_cpp include_dir library reason ggml_dir_out)
   file(REMOVE_RECURSE ${dir})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/whisper_cpp_probe -B ${dir}
-      -G ${CMAKE_GENERATOR}
-      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-      "-DCMAKE_PREFIX_PATH=${CMAKE_PREFIX_PATH}"
-      -DWHISPER_CPP_INCLUDE_DIR=${include_dir} -DWHISPER_CPP_LIBRARY=${library}
+      -G "${CMAKE_GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
+      "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
+      "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DCMAKE_PREFIX_PATH=${CMAKE_PREFIX_PATH}"
+      "-DWHISPER_CPP_INCLUDE_DIR=${include_dir}" "-DWHISPER_CPP_LIBRARY=${library}"
     RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT failed)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}
