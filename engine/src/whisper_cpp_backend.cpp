@@ -7,6 +7,13 @@
 #include <limits>
 #include <thread>
 
+#if MURMELO_GGML_BACKEND_DL
+#include <ggml-backend.h>
+
+#include <dlfcn.h>
+#include <mutex>
+#endif
+
 // The real engine over whisper.cpp: ggml Whisper models, with the voice-activity
 // model skipping the silent stretches before decoding.
 
@@ -21,6 +28,23 @@ std::string trimmed(const std::string &text)
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
+
+#if MURMELO_GGML_BACKEND_DL
+// ggml built with GGML_BACKEND_DL links no backend: it loads them at run time,
+// the best CPU variant for this machine among them. They travel beside this
+// library, where ggml would not look by itself.
+void loadGgmlBackends()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void *>(&loadGgmlBackends), &info) && info.dli_fname)
+            ggml_backend_load_all_from_path(std::filesystem::path(info.dli_fname).parent_path().c_str());
+    });
+    if (ggml_backend_dev_count() == 0)
+        throw EngineFailure("No ggml backend could be loaded from the engine's folder");
+}
+#endif
 
 class WhisperCppBackend final : public SpeechBackend
 {
@@ -81,6 +105,9 @@ std::unique_ptr<SpeechBackend> createSpeechBackend(const std::string &modelPath,
     if (!std::filesystem::is_regular_file(vadModelPath, error))
         throw EngineFailure("VAD model file not found: " + vadModelPath);
 
+#if MURMELO_GGML_BACKEND_DL
+    loadGgmlBackends();
+#endif
     whisper_context *context = whisper_init_from_file_with_params(modelPath.c_str(), whisper_context_default_params());
     if (!context)
         throw EngineFailure("Failed to load Whisper model: " + modelPath);

@@ -68,9 +68,10 @@ for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     # Our own libraries, and the dynamic loader that comes with libc6.
     [[ $needed == libApp.so || $needed == libmurmelo-platform.so || $needed == ld-linux* ]] && continue
+    # whisper.cpp's libraries travel with the engine in the private folder (ggml's
+    # backend modules have no run path: the engine has loaded what they need).
+    [[ -e $prefix/lib/murmelo/$needed ]] && continue
     library=$(awk -v name="$needed" '$1 == name {print $3}' <<<"$resolved")
-    # whisper.cpp's libraries travel with the engine in the private folder.
-    [[ $library == "$prefix/lib/murmelo/"* ]] && continue
     owner=$(dpkg -S "$library" 2>/dev/null | head -1 | cut -d: -f1 || true)
     [[ -n $owner ]] || owner=$(dpkg -S "$(realpath "$library")" 2>/dev/null | head -1 | cut -d: -f1 || true)
     [[ -n $owner ]] || { fail "no package owns $needed ($library)"; continue; }

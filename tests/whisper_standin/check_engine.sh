@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the on-device engine over a stand-in of an installed whisper.cpp, shared
-# and static, in fresh build folders, and checks that whisper's and ggml's
-# libraries sit beside it in the build folder, the install and the .deb, and
-# that a worker loads it with no LD_LIBRARY_PATH, from the build folder and
-# installed, and gets an answer through the engine's dispatcher.
+# Builds the on-device engine over stand-ins of an installed whisper.cpp in fresh
+# build folders: shared, static, and laid out as 1.7.6 to 1.8.2 (ggml's libraries
+# without a version, whisper's package file naming no ggml). Checks that
+# whisper's and ggml's libraries sit beside it in the build folder, the install
+# and the .deb, and that a worker loads it with no LD_LIBRARY_PATH, from the
+# build folder and installed, and gets an answer through the engine's dispatcher.
+# Then configures Murmelo alone over broken installs: each leaves the engine out
+# with one warning saying what is wrong, is an error when the engine is asked
+# for, and is not looked at when it is turned off.
 #   check_engine.sh <source folder> <Murmelo's build folder> <murmelo_ask_worker>
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -37,17 +41,31 @@ with wave.open(sys.argv[1], "wb") as out:
     out.setframerate(16000)
     out.writeframes(b"".join(struct.pack("<h", 16384 if i % 40 < 20 else -8192) for i in range(16000)))
 PY
-whisper_libraries=(libwhisper.so.1 libggml.so.0 libggml-base.so.0)
+# A stand-in whisper.cpp built with the given options, installed in <folder>/whisper.
+standin() {
+  local folder=$1
+  shift
+  run cmake -S "$source/tests/whisper_standin/library" -B "$folder/whisper-build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  run cmake --build "$folder/whisper-build"
+  run cmake --install "$folder/whisper-build" --prefix "$folder/whisper"
+}
+libraries_of() {
+  case $1 in
+    shared) echo libwhisper.so.1 libggml.so.0 libggml-base.so.0 ;;
+    old) echo libwhisper.so.1 libggml.so libggml-base.so ;;
+  esac
+}
 
-for variant in shared static; do
+for variant in shared old static; do
   echo "== $variant whisper.cpp stand-in"
   dir=$work/$variant
-  shared=$([[ $variant == shared ]] && echo ON || echo OFF)
-  run cmake -S "$source/tests/whisper_standin/library" -B "$dir/whisper-build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared
-  run cmake --build "$dir/whisper-build"
-  run cmake --install "$dir/whisper-build" --prefix "$dir/whisper"
-  if [[ $variant == shared && -n $(runpath "$dir/whisper/lib/libwhisper.so.1") ]]; then
+  case $variant in
+    shared) standin "$dir" -DBUILD_SHARED_LIBS=ON ;;
+    old) standin "$dir" -DBUILD_SHARED_LIBS=ON -DSTANDIN_OLD_LAYOUT=ON ;;
+    static) standin "$dir" -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON ;;
+  esac
+  read -ra whisper_libraries <<<"$(libraries_of $variant)"
+  if [[ $variant != static && -n $(runpath "$dir/whisper/lib/libwhisper.so.1") ]]; then
     fail "the stand-in's libwhisper has a run path; it must not, as whisper.cpp's install has none"
   fi
 
@@ -70,11 +88,13 @@ for variant in shared static; do
   for engine in "$built/libmurmelo_whisper.so" "$installed/libmurmelo_whisper.so" "$packed/libmurmelo_whisper.so"; do
     [[ $(runpath "$engine") == '$ORIGIN' ]] || fail "$engine's run path is '$(runpath "$engine")', not \$ORIGIN"
   done
-  for library in "${whisper_libraries[@]}"; do
-    for folder in "$built" "$installed" "$packed"; do
-      if [[ $variant == shared && ! -f $folder/$library ]]; then fail "no $library in $folder"; fi
-      if [[ $variant == static && -e $folder/$library ]]; then fail "$library in $folder, though whisper.cpp is static"; fi
+  for folder in "$built" "$installed" "$packed"; do
+    for library in "${whisper_libraries[@]}"; do
+      [[ -f $folder/$library ]] || fail "no $library in $folder"
     done
+    if [[ $variant == static ]] && compgen -G "$folder/lib[wg]*.so*" >/dev/null; then
+      fail "$(cd "$folder" && echo lib[wg]*.so*) in $folder, though whisper.cpp is static"
+    fi
   done
 
   expected=$'initialized\ntext: '"heard 16000 samples, peak 0.50, language en, voice activity $installed/vad.bin"
@@ -92,6 +112,64 @@ for variant in shared static; do
       || fail_answer "the installed worker without libggml-base.so.0"
   fi
 done
+
+# Murmelo configured alone, in one build folder, over installs that cannot make an engine.
+echo "== broken whisper.cpp installs"
+variant=broken
+broken=$work/broken
+configured=$work/configured
+mkdir -p "$broken"
+cp -a "$work/shared/whisper" "$broken/no-header"
+rm "$broken/no-header/include/whisper.h"
+cp -a "$work/shared/whisper" "$broken/no-ggml-library"
+rm "$broken/no-ggml-library"/lib/libggml-base.so*
+# ggml installed apart, in a prefix of its own.
+cp -a "$work/shared/whisper" "$broken/whisper"
+mkdir -p "$broken/ggml/lib/cmake" "$broken/ggml/include"
+mv "$broken/whisper"/lib/libggml* "$broken/ggml/lib/"
+mv "$broken/whisper/lib/cmake/ggml" "$broken/ggml/lib/cmake/"
+mv "$broken/whisper/include/ggml.h" "$broken/ggml/include/"
+standin "$work/no-pic" -DBUILD_SHARED_LIBS=OFF
+
+# configure <AUTO|ON|OFF> <prefix path>: the output, on one line, in $said.
+configure() {
+  rm -rf "$configured/whisper-cpp-probe"
+  status=0
+  cmake -S "$source" -B "$configured" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$2" \
+    -DMURMELO_WITH_WHISPER_CPP="$1" -DMURMELO_WHISPER_VAD_MODEL="$work/vad.bin" \
+    -DMURMELO_BUILD_TESTS=OFF -DMURMELO_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 || status=$?
+  said=$(tr -s ' \n' ' ' <"$work/configure.log")
+  warnings=$(grep -c '^CMake Warning' "$work/configure.log" || true)
+}
+fail_configure() { fail "$1"; cat "$work/configure.log" >&2; }
+has_engine() { grep -q '^build lib/murmelo/libmurmelo_whisper\.so:' "$configured/build.ninja"; }
+
+while IFS='|' read -r case prefix reason; do
+  variant=$case
+  configure AUTO "$prefix"
+  if [[ $status -ne 0 ]]; then fail_configure "the configure stopped"; continue; fi
+  [[ $warnings -eq 1 && $said == *"cannot be used: "*"$reason"*"The on-device engine is left out."* ]] \
+    || fail_configure "not one warning saying '$reason'"
+  ! has_engine || fail "the engine is built"
+done <<EOF
+no header|$broken/no-header|was found but not its header whisper.h
+no ggml library|$broken/no-ggml-library|Could not find GGML_BASE_LIBRARY
+ggml apart, not on the path|$broken/whisper|ggml, which it needs, was not found
+static without PIC|$work/no-pic/whisper|build whisper.cpp with -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+EOF
+
+variant="engine asked for"
+configure ON "$broken/no-header"
+[[ $status -ne 0 && $said == *"CMake Error"*"not its header whisper.h"* ]] || fail_configure "no error saying what is wrong"
+variant="engine turned off"
+configure OFF "$broken/no-header"
+[[ $status -eq 0 && $warnings -eq 0 && $said != *whisper.cpp* && ! -e $configured/whisper-cpp-probe ]] \
+  || fail_configure "whisper.cpp was looked at"
+variant="ggml apart, both on the path"
+configure AUTO "$broken/whisper;$broken/ggml"
+[[ $status -eq 0 && $warnings -eq 0 ]] || fail_configure "the configure warned or stopped"
+has_engine || fail "no engine is built"
+grep -q "$broken/ggml/lib/libggml-base.so.0" "$configured/build.ninja" || fail "ggml's libraries are not copied beside the engine"
 
 [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
 rm -rf "$work"
