@@ -143,4 +143,47 @@ TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTh
     EXPECT_EQ(field.escapes(), 2) << "Escape did not reach another program after the settings closed";
 }
 
+// The hotkey while the sign-out question is open: the settings close with
+// their question, the user stays signed in, and the press records.
+TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
+{
+    fakes::FakeHttpServer backEnd;
+    backEnd.on("GET", QStringLiteral("/api/v1/auth/user"),
+               fakes::ScriptedResponse::json(
+                   200, QStringLiteral(R"({"first_name":"Ada","last_name":"Lovelace","email":"ada@example.com",)"
+                                       R"("max_credits":200,"available_credits":101,"next_billing_date":%1})")
+                            .arg(QDateTime::currentDateTime().addDays(20).toSecsSinceEpoch())
+                            .toUtf8()));
+    e2e::MurmeloProcess signedIn(e2e::MurmeloProcess::programWithServiceAddresses(),
+                                 e2e::MurmeloProcess::serviceAddresses(backEnd.baseUrl(), backEnd.baseUrl()));
+    const auto log = [&] { return signedIn.output().toStdString(); };
+    ASSERT_TRUE(signedIn.start()) << log();
+    ASSERT_TRUE(panel.click(signedIn.processId(), QStringLiteral("Settings"))) << log();
+    QStringList settings;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = signedIn.visibleWindowsSized(settingsSize)).isEmpty(); },
+                                30000))
+        << log();
+    const auto clickAt = [&](int x, int y) {
+        return xdotool({"mousemove", "--window", settings.first(), QString::number(x), QString::number(y), "click", "1"});
+    };
+    // The rail's Account entry, then the session card's Logout button.
+    ASSERT_TRUE(clickAt(70, 266));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("GET", "/api/v1/auth/user").isEmpty(); }, 10000)) << log();
+    const QStringList question{"search", "--all", "--onlyvisible", "--pid", QString::number(signedIn.processId()),
+                               "--name", "^Logout$"};
+    // The button stands there once the account's figures are drawn: a click
+    // before that lands on nothing.
+    bool asked = false;
+    for (int click = 0; click < 10 && !asked; ++click)
+        asked = clickAt(536, 335) && QTest::qWaitFor([&] { return xdotool(question); }, 2000);
+    ASSERT_TRUE(asked) << "no sign-out question\n" << log();
+
+    ASSERT_TRUE(signedIn.startRecordingWithHotkey()) << log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !xdotool(question); }, 10000)) << "the question stayed\n" << log();
+    EXPECT_TRUE(signedIn.visibleWindowsSized(settingsSize).isEmpty()) << log();
+    EXPECT_FALSE(signedIn.waitForExit(1000)) << "the program ended\n" << log();
+    EXPECT_TRUE(backEnd.requests("POST", "/api/v1/auth/user/refresh_token_revoke/").isEmpty()) << log();
+    EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), QStringLiteral("e2e-access"));
+}
+
 }
