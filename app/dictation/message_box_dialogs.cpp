@@ -34,7 +34,8 @@ QCoro::Task<bool> MessageBoxDialogs::confirm(Question question)
     }
     QPointer box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, m_parent);
     box->addButton(t.cancel(), QMessageBox::RejectRole);
-    QPushButton *yesAnswer = box->addButton(yesLabel, QMessageBox::AcceptRole);
+    // A button reads '&' as a shortcut mark: "Cancel & Record" would show without it.
+    QPushButton *yesAnswer = box->addButton(yesLabel.replace(QLatin1Char('&'), QStringLiteral("&&")), QMessageBox::AcceptRole);
     QPointer<QAbstractButton> yesButton = yesAnswer;
     box->open();
     co_await platform::nextSignal(box.data(), &QMessageBox::finished);
