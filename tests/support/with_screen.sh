@@ -13,6 +13,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+show_logs() {
+  for log in "$work"/*.log; do
+    echo "--- $(basename "$log")" >&2
+    cat "$log" >&2
+  done
+}
 
 # The server takes a free display itself and says which: runs side by side
 # never pick the same one.
@@ -20,14 +26,21 @@ Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 display=$(tr -d '[:space:]' <"$work/display")
-[[ -n $display ]] || { cat "$work/xvfb.log" >&2; exit 1; }
+[[ -n $display ]] || { show_logs; exit 1; }
+export DISPLAY=":$display"
+
 sed "s|<bottom>0</bottom>|<bottom>$panel</bottom>|" /etc/xdg/openbox/rc.xml >"$work/rc.xml"
-DISPLAY=":$display" openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  DISPLAY=":$display" xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL && break
-  sleep 0.1
-done
+# Every test here is about the window manager's frame and work area: the
+# command runs only once openbox is in charge. Its cache is its own, not one
+# shared with the runs beside it.
+wm=$(XDG_CACHE_HOME="$work/cache" "$(dirname "$0")/start_openbox.sh" "$work/openbox.log" --config-file "$work/rc.xml") \
+  || { cat "$work/xvfb.log" >&2; exit 1; }
+pids+=("$wm")
+
 status=0
-DISPLAY=":$display" "$@" || status=$?
+"$@" || status=$?
+if ((status != 0)); then
+  kill -0 "$wm" 2>/dev/null || echo "with_screen.sh: openbox quit during the run" >&2
+  show_logs
+fi
 exit $status
