@@ -9,8 +9,13 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+    # openbox is not this shell's child: wait for it by its pid before its
+    # log and cache go.
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+  rm -rf "$work" || true
 }
 trap cleanup EXIT
 show_logs() {
