@@ -1,6 +1,6 @@
 #include "app/audio/audio_capture.h"
 
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ AudioCapture &AudioCapture::instance()
 {
     auto &capture = sharedCapture();
     if (!capture)
-        capture = std::make_unique<QtAudioCapture>();
+        capture = std::make_unique<PulseAudioCapture>();
     return *capture;
 }
 

@@ -1,7 +1,7 @@
 // Stored choices keep a device's number and label as Qt Multimedia's list gave
 // them; the recorder's own list of the sound server's sources numbers and
 // names the devices the same way.
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "pulse_test_support.h"
 
 #include <QAudioDevice>
@@ -11,7 +11,7 @@
 TEST(DeviceNumbers, AreThoseQtMultimediaGave)
 {
     REQUIRE_TEST_SERVICES();
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     const QList<CaptureDevice> devices = capture.listDevices();
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     ASSERT_EQ(devices.size(), inputs.size());

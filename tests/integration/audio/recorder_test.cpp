@@ -1,7 +1,7 @@
 #include "app/audio/audio_converter.h"
 #include "app/audio/level_stream.h"
 #include "app/audio/pactl_input_volume.h"
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "app/audio/recording_service.h"
 #include "app/audio/voice_detector.h"
 #include "app/audio/volume_controller.h"
@@ -81,7 +81,7 @@ protected:
     static int64_t framesIn(const QString &recording) { return SoundFile::openForReading(recording).frames(); }
 
     QTemporaryDir dir;
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     InputDeviceManager manager{capture};
     VolumeController volume{nullptr, std::make_unique<PactlInputVolume>()};
     RecordingService service{capture, volume, platform::Clock::system()};

@@ -1,5 +1,5 @@
 #include "app/audio/pactl_input_volume.h"
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "app/audio/volume_controller.h"
 #include "pulse_test_support.h"
 #include "support/coro.h"
@@ -11,7 +11,7 @@
 TEST(VolumeControlThroughPulseAudio, RaisesTheChosenSourceAndPutsItBack)
 {
     REQUIRE_TEST_SERVICES();
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     InputDeviceManager manager(capture);
     runTask(manager.refreshAvailableDevices());
     const std::optional<AudioDevice> microphone = pulsetest::testMicrophone(manager);

@@ -2,7 +2,7 @@
 // microphone added while it runs is listed, and so is one added after the
 // server went away and came back.
 #include "app/audio/input_device_manager.h"
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "private_sound_server.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
@@ -21,7 +21,7 @@ TEST(InputDeviceList, FollowsTheSoundServerThatIsThereNow)
     QTemporaryDir dir;
     PrivateSoundServer server(dir.filePath(QStringLiteral("pulse")));
     ASSERT_TRUE(server.start());
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     InputDeviceManager devices(capture);
     const auto listed = [&](const QString &name) {
         const QList<AudioDevice> &available = devices.availableDevices();

@@ -2,7 +2,7 @@
 // still, or a source that delivers nothing for a moment, is not a lost
 // microphone; a source that is gone, or one silent far longer than any stall,
 // is.
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "app/audio/sound_file.h"
 #include "fakes/fake_clock.h"
 #include "private_sound_server.h"
@@ -28,7 +28,7 @@ protected:
         if (!PrivateSoundServer::available())
             GTEST_SKIP() << "needs PulseAudio";
         ASSERT_TRUE(server.start());
-        capture = std::make_unique<QtAudioCapture>(clock);
+        capture = std::make_unique<PulseAudioCapture>(clock);
     }
 
     void TearDown() override { capture.reset(); }
@@ -59,7 +59,7 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                clock.advance(QtAudioCapture::stallLimit / 2);
+                clock.advance(PulseAudioCapture::stallLimit / 2);
                 return logged(QStringLiteral("asking the sound server"));
             },
             5000);
@@ -70,7 +70,7 @@ protected:
     PrivateSoundServer server{dir.filePath(QStringLiteral("pulse"))};
     fakes::FakeClock clock;
     testsupport::LogCapture log;
-    std::unique_ptr<QtAudioCapture> capture;
+    std::unique_ptr<PulseAudioCapture> capture;
 };
 
 struct Stall
@@ -125,7 +125,7 @@ TEST_F(RecordingStall, ASourceSilentFarLongerThanAnyStallIsLost)
     ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("the sound server still has it")); }, 10000));
     EXPECT_EQ(interrupted.count(), 0);
 
-    clock.advance(QtAudioCapture::silenceLimit);
+    clock.advance(PulseAudioCapture::silenceLimit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000));
     EXPECT_EQ(interrupted.at(0).at(0).value<AudioCapture::Interruption>(), AudioCapture::Interruption::deviceLost);
     EXPECT_FALSE(capture->isRunning());
@@ -141,7 +141,7 @@ TEST_F(RecordingStall, ASourceThatIsRemovedEndsTheRecordingAsLost)
 
     ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), *module}));
     // No more than a stall passes on the recorder's clock.
-    clock.advance(QtAudioCapture::stallLimit * 2);
+    clock.advance(PulseAudioCapture::stallLimit * 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000)) << "the recording went on";
     EXPECT_EQ(interrupted.at(0).at(0).value<AudioCapture::Interruption>(), AudioCapture::Interruption::deviceLost);
     EXPECT_FALSE(capture->isRunning());

@@ -3,7 +3,7 @@
 // server that is there again. Its own program, so that nothing in it has
 // reached the test services' PulseAudio before; its own PulseAudio, so that
 // stopping it disturbs no other test.
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "private_sound_server.h"
 
 #include <QFileInfo>
@@ -21,7 +21,7 @@ TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
     PrivateSoundServer server(dir.filePath(QStringLiteral("pulse")));
     ASSERT_TRUE(server.start());
 
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     const auto records = [&](const QString &name) {
         try {
             capture.start(AudioCapture::defaultDevice, dir.filePath(name));

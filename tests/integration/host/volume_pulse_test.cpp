@@ -1,5 +1,5 @@
 #include "app/audio/pactl_input_volume.h"
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "app/audio/volume_controller.h"
 #include "host/linux/pulse_input_volume.h"
 #include "host/volume_control_plugin.h"
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { pulsetest::setSourceVolumePercent("test_mic", 100); }
 
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     QString label;
     platform::Engine engine{0, {}};
     host::VolumeControlPlugin plugin{engine.messenger(), std::make_unique<host::PulseInputVolume>()};

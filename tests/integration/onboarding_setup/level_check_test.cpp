@@ -1,7 +1,7 @@
 #include "app/audio/input_device_manager.h"
 #include "app/audio/level_stream.h"
 #include "app/audio/pactl_input_volume.h"
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "app/audio/recording_service.h"
 #include "app/audio/volume_controller.h"
 #include "app/hotkey/global_hotkey_listener.h"
@@ -26,7 +26,7 @@ TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
     REQUIRE_TEST_SERVICES();
     testsupport::TempPreferences prefs;
     QTemporaryDir dir;
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     InputDeviceManager devices{capture};
     VolumeController volume{nullptr, std::make_unique<PactlInputVolume>()};
     RecordingService recorder{capture, volume, platform::Clock::system()};

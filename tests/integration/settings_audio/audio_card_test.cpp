@@ -1,5 +1,5 @@
 #include "app/audio/input_device_manager.h"
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 #include "app/settings/pages/audio_settings_state.h"
 #include "app/settings/remote_config_manager.h"
 #include "app/settings/remote_device_manager.h"
@@ -22,7 +22,7 @@ protected:
     ~AudioCardTest() override { InputDeviceManager::setInstance(nullptr); }
 
     testsupport::MainHandlerFixture main;
-    QtAudioCapture capture;
+    PulseAudioCapture capture;
     InputDeviceManager *devices = nullptr;
     RemoteDeviceManager deviceProxy;
     RemoteConfigManager configProxy;

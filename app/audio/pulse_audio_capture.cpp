@@ -1,4 +1,4 @@
-#include "app/audio/qt_audio_capture.h"
+#include "app/audio/pulse_audio_capture.h"
 
 #include "platform/clock.h"
 #include "platform/exception.h"
@@ -19,9 +19,9 @@ constexpr std::chrono::microseconds bufferDuration{10000};
 
 }
 
-QtAudioCapture::QtAudioCapture(QObject *parent) : QtAudioCapture(platform::Clock::system(), parent) {}
+PulseAudioCapture::PulseAudioCapture(QObject *parent) : PulseAudioCapture(platform::Clock::system(), parent) {}
 
-QtAudioCapture::QtAudioCapture(platform::Clock &clock, QObject *parent)
+PulseAudioCapture::PulseAudioCapture(platform::Clock &clock, QObject *parent)
     : AudioCapture(parent), m_clock(clock), m_ring(ringCapacity), m_stream(m_ring), m_chunk(4096)
 {
     m_drainTimer.setInterval(20);
@@ -29,12 +29,12 @@ QtAudioCapture::QtAudioCapture(platform::Clock &clock, QObject *parent)
         drain();
         checkDeviceDelivers();
     });
-    connect(&m_sources, &PulseSourceList::changed, this, &QtAudioCapture::onSourcesChanged);
+    connect(&m_sources, &PulseSourceList::changed, this, &PulseAudioCapture::onSourcesChanged);
     connect(&m_sources, &PulseSourceList::changed, this, &AudioCapture::devicesChanged);
-    connect(&m_sources, &PulseSourceList::answered, this, &QtAudioCapture::onSourceAnswered);
+    connect(&m_sources, &PulseSourceList::answered, this, &PulseAudioCapture::onSourceAnswered);
 }
 
-QtAudioCapture::~QtAudioCapture()
+PulseAudioCapture::~PulseAudioCapture()
 {
     try {
         stop();
@@ -43,7 +43,7 @@ QtAudioCapture::~QtAudioCapture()
     }
 }
 
-QList<CaptureDevice> QtAudioCapture::listDevices()
+QList<CaptureDevice> PulseAudioCapture::listDevices()
 {
     QList<CaptureDevice> devices;
     const QList<SoundSource> sources = m_sources.sources().value_or(QList<SoundSource>());
@@ -52,7 +52,7 @@ QList<CaptureDevice> QtAudioCapture::listDevices()
     return devices;
 }
 
-void QtAudioCapture::start(int number, const QString &path)
+void PulseAudioCapture::start(int number, const QString &path)
 {
     stop();
     // Without a number the stream takes the input the sound server has as its
@@ -90,7 +90,7 @@ void QtAudioCapture::start(int number, const QString &path)
     m_drainTimer.start();
 }
 
-void QtAudioCapture::stop()
+void PulseAudioCapture::stop()
 {
     if (!m_file)
         return;
@@ -105,7 +105,7 @@ void QtAudioCapture::stop()
     file.close();
 }
 
-void QtAudioCapture::interrupt(Interruption why)
+void PulseAudioCapture::interrupt(Interruption why)
 {
     m_stream.close();
     m_drainTimer.stop();
@@ -121,7 +121,7 @@ void QtAudioCapture::interrupt(Interruption why)
     QMetaObject::invokeMethod(this, [this, why] { emit interrupted(why); }, Qt::QueuedConnection);
 }
 
-void QtAudioCapture::onSourcesChanged()
+void PulseAudioCapture::onSourcesChanged()
 {
     // While no server answers the list says nothing about the source.
     const std::optional<QList<SoundSource>> sources = m_sources.sources();
@@ -133,7 +133,7 @@ void QtAudioCapture::onSourcesChanged()
         deviceLost(QStringLiteral("Input device removed during the recording"));
 }
 
-void QtAudioCapture::onSourceAnswered(const QByteArray &name, bool present)
+void PulseAudioCapture::onSourceAnswered(const QByteArray &name, bool present)
 {
     if (!m_file || !m_askedInSilence || name != m_sourceName)
         return;
@@ -143,7 +143,7 @@ void QtAudioCapture::onSourceAnswered(const QByteArray &name, bool present)
         deviceLost(QStringLiteral("Input device removed during the recording"));
 }
 
-void QtAudioCapture::checkDeviceDelivers()
+void PulseAudioCapture::checkDeviceDelivers()
 {
     if (!m_file || !m_lastSamplesAt)
         return;
@@ -162,7 +162,7 @@ void QtAudioCapture::checkDeviceDelivers()
     }
 }
 
-void QtAudioCapture::deviceLost(const QString &why)
+void PulseAudioCapture::deviceLost(const QString &why)
 {
     platform::debugLog(why);
     // What came meanwhile is kept; closing the source also ends the server's
@@ -172,7 +172,7 @@ void QtAudioCapture::deviceLost(const QString &why)
         interrupt(Interruption::deviceLost);
 }
 
-void QtAudioCapture::drain()
+void PulseAudioCapture::drain()
 {
     if (!m_file)
         return;
@@ -196,14 +196,14 @@ void QtAudioCapture::drain()
         platform::debugLog(QStringLiteral("Recording fell behind, dropped %1 samples").arg(dropped));
 }
 
-std::optional<std::chrono::steady_clock::time_point> QtAudioCapture::firstSamplesTime() const
+std::optional<std::chrono::steady_clock::time_point> PulseAudioCapture::firstSamplesTime() const
 {
     if (!m_file)
         return std::nullopt;
     return m_stream.firstSamplesTime();
 }
 
-double QtAudioCapture::levelDb()
+double PulseAudioCapture::levelDb()
 {
     drain();
     if (m_samplesSinceReading) {

@@ -18,7 +18,7 @@ class Clock;
 // Lists the sound server's input sources and records one through a stream of
 // its own, whose thread only copies samples into a lock-free ring buffer; the
 // UI thread drains it every 20 ms, writes the WAV file and measures the level.
-class QtAudioCapture final : public AudioCapture
+class PulseAudioCapture final : public AudioCapture
 {
     Q_OBJECT
 
@@ -31,9 +31,9 @@ public:
     // when the server still lists it.
     static constexpr std::chrono::milliseconds silenceLimit{10000};
 
-    explicit QtAudioCapture(QObject *parent = nullptr);
-    explicit QtAudioCapture(platform::Clock &clock, QObject *parent = nullptr);
-    ~QtAudioCapture() override;
+    explicit PulseAudioCapture(QObject *parent = nullptr);
+    explicit PulseAudioCapture(platform::Clock &clock, QObject *parent = nullptr);
+    ~PulseAudioCapture() override;
 
     QList<CaptureDevice> listDevices() override;
     void start(int number, const QString &path) override;
