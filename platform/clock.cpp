@@ -16,6 +16,11 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTime();
 }
 
+std::chrono::steady_clock::time_point SystemClock::steadyNow() const
+{
+    return std::chrono::steady_clock::now();
+}
+
 QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration)
 {
     QTimer timer;

@@ -24,6 +24,7 @@ QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds duration)
     m_sleeps.append(duration);
     if (m_autoAdvance) {
         m_now = m_now.addMSecs(duration.count());
+        m_steadyNow += duration;
         co_return;
     }
     SleepAwaiter awaiter{this, m_now.addMSecs(duration.count())};
@@ -44,7 +45,9 @@ void FakeClock::advance(std::chrono::milliseconds duration)
     const QDateTime target = m_now.addMSecs(duration.count());
     const qint64 step = std::max<qint64>(1, duration.count() / 1000);
     while (m_now < target) {
-        m_now = std::min(target, m_now.addMSecs(step));
+        const QDateTime next = std::min(target, m_now.addMSecs(step));
+        m_steadyNow += std::chrono::milliseconds(m_now.msecsTo(next));
+        m_now = next;
         wakeDueSleepers();
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
