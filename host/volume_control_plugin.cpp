@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/platform_exception.h"
 
+#include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <charconv>
 
@@ -32,6 +33,66 @@ QString nameOf(const InputDevice &device)
     return device.name.isEmpty() ? QStringLiteral("Unknown") : device.name;
 }
 
+// The device a call is for, as the worker thread found it.
+struct DeviceChoice
+{
+    std::optional<InputDevice> device;
+    // A device was named and none matched: the default input was taken.
+    bool namedNotFound = false;
+};
+
+struct Written
+{
+    DeviceChoice choice;
+    VolumeWrite write;
+};
+
+struct Read
+{
+    DeviceChoice choice;
+    VolumeReading reading;
+};
+
+std::optional<QString> requestedName(const platform::ValueMap &arguments)
+{
+    const platform::Value requested = arguments.value(QStringLiteral("deviceName"));
+    if (!arguments::isString(requested))
+        return std::nullopt;
+    return requested.toString();
+}
+
+// On the worker thread.
+DeviceChoice chooseDevice(InputVolumeBackend &backend, const std::optional<QString> &name)
+{
+    DeviceChoice choice;
+    if (name) {
+        choice.device = VolumeControlPlugin::matchDevice(backend.inputDevices(), *name);
+        if (choice.device)
+            return choice;
+        choice.namedNotFound = true;
+    }
+    choice.device = backend.defaultInputDevice();
+    return choice;
+}
+
+// Logs how the device was chosen; false when there is none.
+bool logChoice(const DeviceChoice &choice, const std::optional<QString> &name)
+{
+    if (choice.namedNotFound)
+        log(QStringLiteral("Device '") + name.value_or(QString()) + QStringLiteral("' not found, using default input device"));
+    if (!choice.device) {
+        log(QStringLiteral("No input device found"));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<platform::Value> unknownMethod(QString method)
+{
+    throw platform::NotImplementedException(method);
+    co_return platform::Value();
+}
+
 }
 
 VolumeControlPlugin::VolumeControlPlugin(platform::BinaryMessenger *messenger,
@@ -49,10 +110,10 @@ VolumeControlPlugin::~VolumeControlPlugin()
 QCoro::Task<platform::Value> VolumeControlPlugin::handleMethodCall(platform::MethodCall call)
 {
     if (call.method == QLatin1String("setInputVolume"))
-        co_return setInputVolume(call.arguments);
+        return setInputVolume(std::move(call.arguments));
     if (call.method == QLatin1String("getInputVolume"))
-        co_return getInputVolume(call.arguments);
-    throw platform::NotImplementedException(call.method);
+        return getInputVolume(std::move(call.arguments));
+    return unknownMethod(std::move(call.method));
 }
 
 std::optional<InputDevice> VolumeControlPlugin::matchDevice(const QList<InputDevice> &devices, const QString &name)
@@ -69,70 +130,69 @@ std::optional<InputDevice> VolumeControlPlugin::matchDevice(const QList<InputDev
     return named([&](const QString &deviceName) { return deviceName.contains(name) || name.contains(deviceName); });
 }
 
-std::optional<InputDevice> VolumeControlPlugin::findDevice(const platform::ValueMap &arguments)
-{
-    const platform::Value requested = arguments.value(QStringLiteral("deviceName"));
-    if (arguments::isString(requested)) {
-        const QString name = requested.toString();
-        if (std::optional<InputDevice> device = matchDevice(m_backend->inputDevices(), name))
-            return device;
-        log(QStringLiteral("Device '") + name + QStringLiteral("' not found, using default input device"));
-    }
-    return m_backend->defaultInputDevice();
-}
-
-platform::Value VolumeControlPlugin::setInputVolume(const platform::Value &arguments)
+// After its awaits a call touches no member: the plugin may be gone by then.
+QCoro::Task<platform::Value> VolumeControlPlugin::setInputVolume(platform::Value arguments)
 {
     const platform::ValueMap map = arguments::asMap(arguments);
     const platform::Value requested = map.value(QStringLiteral("volume"));
     if (!arguments::isNumber(requested))
         throw platform::PlatformException(QStringLiteral("INVALID_ARGS"), QStringLiteral("Missing volume parameter"));
-    const std::optional<InputDevice> device = findDevice(map);
-    if (!device) {
-        log(QStringLiteral("No input device found"));
-        return false;
-    }
     const float volume = std::clamp(static_cast<float>(requested.toDouble()), 0.0f, 1.0f);
-    const VolumeWrite write = m_backend->writeVolume(*device, volume);
-    switch (write.outcome) {
+    const std::optional<QString> name = requestedName(map);
+    auto job = m_worker.run([backend = m_backend, name, volume] {
+        Written result;
+        result.choice = chooseDevice(*backend, name);
+        if (result.choice.device)
+            result.write = backend->writeVolume(*result.choice.device, volume);
+        return result;
+    });
+    const Written result = co_await job;
+    if (!logChoice(result.choice, name))
+        co_return false;
+    switch (result.write.outcome) {
     case VolumeWriteOutcome::Unsupported:
         log(QStringLiteral("Device does not support volume control"));
-        return false;
+        co_return false;
     case VolumeWriteOutcome::NotSettable:
         log(QStringLiteral("Volume property is not settable"));
-        return false;
+        co_return false;
     case VolumeWriteOutcome::Failed:
-        log(QStringLiteral("Failed to set volume, status: ") + QString::number(write.status));
-        return false;
+        log(QStringLiteral("Failed to set volume, status: ") + QString::number(result.write.status));
+        co_return false;
     case VolumeWriteOutcome::Written:
         break;
     }
-    log(QStringLiteral("Set volume to ") + decimal(volume) + QStringLiteral(" for device '") + nameOf(*device)
-        + QStringLiteral("'"));
-    return true;
+    log(QStringLiteral("Set volume to ") + decimal(volume) + QStringLiteral(" for device '")
+        + nameOf(*result.choice.device) + QStringLiteral("'"));
+    co_return true;
 }
 
-platform::Value VolumeControlPlugin::getInputVolume(const platform::Value &arguments)
+QCoro::Task<platform::Value> VolumeControlPlugin::getInputVolume(platform::Value arguments)
 {
-    const std::optional<InputDevice> device = findDevice(arguments::asMap(arguments));
-    if (!device) {
-        log(QStringLiteral("No input device found"));
-        return {};
-    }
-    const VolumeReading reading = m_backend->readVolume(*device);
-    switch (reading.outcome) {
+    const std::optional<QString> name = requestedName(arguments::asMap(arguments));
+    auto job = m_worker.run([backend = m_backend, name] {
+        Read result;
+        result.choice = chooseDevice(*backend, name);
+        if (result.choice.device)
+            result.reading = backend->readVolume(*result.choice.device);
+        return result;
+    });
+    const Read result = co_await job;
+    if (!logChoice(result.choice, name))
+        co_return platform::Value();
+    switch (result.reading.outcome) {
     case VolumeReading::Outcome::Unsupported:
         log(QStringLiteral("Device does not support volume property"));
-        return {};
+        co_return platform::Value();
     case VolumeReading::Outcome::Failed:
-        log(QStringLiteral("Failed to get volume, status: ") + QString::number(reading.status));
-        return {};
+        log(QStringLiteral("Failed to get volume, status: ") + QString::number(result.reading.status));
+        co_return platform::Value();
     case VolumeReading::Outcome::Read:
         break;
     }
-    log(QStringLiteral("Got volume ") + decimal(reading.volume) + QStringLiteral(" for device '") + nameOf(*device)
-        + QStringLiteral("'"));
-    return double(reading.volume);
+    log(QStringLiteral("Got volume ") + decimal(result.reading.volume) + QStringLiteral(" for device '")
+        + nameOf(*result.choice.device) + QStringLiteral("'"));
+    co_return double(result.reading.volume);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/input_volume_backend.h"
+#include "host/serial_worker.h"
 #include "platform/method_channel.h"
 
 #include <memory>
@@ -8,7 +9,9 @@
 namespace host {
 
 // "com.murmelo/volume_control": reads and sets the input volume of the named
-// input device, or of the default input when none is named or found.
+// input device, or of the default input when none is named or found. The
+// backend may wait on the sound server, so its calls run on a worker thread of
+// their own, in order; the UI thread only awaits their answers.
 class VolumeControlPlugin
 {
 public:
@@ -24,12 +27,12 @@ public:
     static std::optional<InputDevice> matchDevice(const QList<InputDevice> &devices, const QString &name);
 
 private:
-    platform::Value setInputVolume(const platform::Value &arguments);
-    platform::Value getInputVolume(const platform::Value &arguments);
-    std::optional<InputDevice> findDevice(const platform::ValueMap &arguments);
+    QCoro::Task<platform::Value> setInputVolume(platform::Value arguments);
+    QCoro::Task<platform::Value> getInputVolume(platform::Value arguments);
 
     platform::HostChannel m_channel;
-    std::unique_ptr<InputVolumeBackend> m_backend;
+    std::shared_ptr<InputVolumeBackend> m_backend;
+    SerialWorker m_worker;
 };
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "host/accessibility_backend.h"
 #include "host/hotkey_backend.h"
 #include "host/input_volume_backend.h"
@@ -157,6 +159,9 @@ public:
         host::VolumeReading::Outcome readOutcome = host::VolumeReading::Outcome::Read;
         host::VolumeWriteOutcome writeOutcome = host::VolumeWriteOutcome::Written;
         int status = -5;
+        // Runs before each reading or write, on whichever thread calls: a
+        // sound server slow to answer.
+        std::function<void()> beforeAnswer;
     };
 
     explicit FakeInputVolume(State &state) : m_state(state) {}
@@ -165,10 +170,14 @@ public:
     std::optional<host::InputDevice> defaultInputDevice() override { return m_state.defaultDevice; }
     host::VolumeReading readVolume(const host::InputDevice &device) override
     {
+        if (m_state.beforeAnswer)
+            m_state.beforeAnswer();
         return {m_state.readOutcome, m_state.volumes.value(device.id), m_state.status};
     }
     host::VolumeWrite writeVolume(const host::InputDevice &device, float volume) override
     {
+        if (m_state.beforeAnswer)
+            m_state.beforeAnswer();
         if (m_state.writeOutcome == host::VolumeWriteOutcome::Written)
             m_state.volumes[device.id] = volume;
         return {m_state.writeOutcome, m_state.status};

@@ -1,10 +1,15 @@
 #include "fake_host_backends.h"
 #include "host/volume_control_plugin.h"
+#include "platform/detached.h"
 #include "platform/engine.h"
 #include "platform/platform_exception.h"
 #include "support/host_channel_client.h"
 #include "support/log_capture.h"
 
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +131,36 @@ TEST_F(VolumeControlPluginTest, AFailedWriteAnswersFalseWithTheReason)
                                       "VolumeControl: Failed to set volume, status: -5",
                                       "VolumeControl: No input device found"}));
     EXPECT_FLOAT_EQ(inputs.volumes["builtin"], 0.5f);
+}
+
+TEST_F(VolumeControlPluginTest, ABackendWaitingOnTheSoundServerHoldsUpNothingElse)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> heldUp{false};
+    inputs.beforeAnswer = [released, &heldUp] {
+        // Whoever waits here for the release keeps the release from coming.
+        if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            heldUp = true;
+    };
+    std::optional<platform::Value> answer;
+    platform::startDetached(
+        [](platform::BinaryMessenger *messenger, std::optional<platform::Value> *answer) -> QCoro::Task<> {
+            platform::MethodChannel channel(QStringLiteral("com.murmelo/volume_control"), messenger);
+            auto reading = channel.invokeMethod(QStringLiteral("getInputVolume"));
+            answer->emplace(co_await reading);
+        }(engine.messenger(), &answer),
+        QStringLiteral("Reading the volume"));
+
+    bool ticked = false;
+    QTimer::singleShot(20, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 20000));
+    EXPECT_FALSE(answer.has_value());
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+    EXPECT_FALSE(heldUp) << "the UI thread waited on the backend";
+    EXPECT_DOUBLE_EQ(answer->toDouble(), 0.5);
+    inputs.beforeAnswer = nullptr;
 }
 
 }
