@@ -60,6 +60,7 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
     QPointer self(this);
     QList<AudioDevice> devices;
     QHash<QString, AudioDevice> byHash;
+    bool listed = true;
     try {
         for (const CaptureDevice &device : m_capture.listDevices()) {
             AudioDevice entry{QString::number(device.number), device.name, generateDeviceHash(device.name)};
@@ -73,11 +74,15 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
         platform::consoleLog(QStringLiteral("Error listing input devices: ") + currentExceptionText(std::current_exception()));
         devices.clear();
         byHash.clear();
+        listed = false;
     }
     m_availableDevices = devices;
     m_devicesByHash = byHash;
+    m_listingFailed = !listed;
 
-    if (m_selectedDevice && !m_devicesByHash.contains(m_selectedDevice->hash)) {
+    // A listing that failed (no sound server, or one restarting) says nothing
+    // about the chosen device: only one that lists without it clears the choice.
+    if (listed && m_selectedDevice && !m_devicesByHash.contains(m_selectedDevice->hash)) {
         m_selectedDevice.reset();
         co_await removeStoredChoice();
         if (!self)
@@ -91,6 +96,10 @@ std::optional<AudioDevice> InputDeviceManager::getSelectedDevice()
 {
     if (!m_selectedDevice)
         return std::nullopt;
+    // Kept while the devices cannot be listed: it is the one recorded from once
+    // the sound server lists it again.
+    if (m_listingFailed)
+        return m_selectedDevice;
     const auto found = m_devicesByHash.constFind(m_selectedDevice->hash);
     if (found == m_devicesByHash.constEnd()) {
         m_selectedDevice.reset();

@@ -27,7 +27,8 @@ public:
     // Lists the devices at once (before the first suspension); removing the
     // preferences of a chosen device that is gone may complete later.
     QCoro::Task<> refreshAvailableDevices();
-    // The chosen device as found in the current list, or none for Auto.
+    // The chosen device as found in the current list, or none for Auto; while
+    // the devices cannot be listed, the chosen device as stored.
     std::optional<AudioDevice> getSelectedDevice();
     QCoro::Task<> loadSelectedDevice();
     QCoro::Task<> saveSelectedDevice(std::optional<AudioDevice> device);
@@ -47,4 +48,5 @@ private:
     std::optional<AudioDevice> m_selectedDevice;
     QList<AudioDevice> m_availableDevices;
     QHash<QString, AudioDevice> m_devicesByHash;
+    bool m_listingFailed = false;
 };

@@ -131,3 +131,31 @@ TEST_F(InputDeviceManagerTest, AFailedListingEmptiesTheList)
     EXPECT_TRUE(manager.availableDevices().isEmpty());
     EXPECT_EQ(manager.getDeviceByHash(InputDeviceManager::generateDeviceHash("Mic")), std::nullopt);
 }
+
+TEST_F(InputDeviceManagerTest, AFailedListingKeepsTheChoiceUntilAListingWithoutItComes)
+{
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    const AudioDevice headset = *manager.getDeviceByHash(InputDeviceManager::generateDeviceHash("Headset"));
+    runTask(manager.saveSelectedDevice(headset));
+
+    // The sound server is away: nothing is known of the headset either way.
+    capture.listingFailure = "The sound server does not answer";
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.getSelectedDevice(), headset);
+    EXPECT_EQ(manager.getSelectedDeviceHash(), headset.hash);
+    EXPECT_TRUE(choiceStored());
+
+    // Back, renumbered: followed to its new number.
+    capture.listingFailure.reset();
+    capture.devices = {{0, "Headset"}, {1, "Mic"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.getSelectedDevice().value_or(AudioDevice{}).id, "0");
+    EXPECT_TRUE(choiceStored());
+
+    // A listing that succeeds without it clears the choice.
+    capture.devices = {{0, "Mic"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.getSelectedDevice(), std::nullopt);
+    EXPECT_FALSE(choiceStored());
+}
