@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,6 +16,14 @@ class InputDeviceException : public Exception
 {
 public:
     using Exception::Exception;
+};
+
+// No sound server answered: none runs, or one that hangs. A matter of the
+// system, not of the microphone.
+class SoundServerException : public InputDeviceException
+{
+public:
+    using InputDeviceException::InputDeviceException;
 };
 
 // A recording's file could not be created or written: the disk is full or the
@@ -55,16 +64,19 @@ public:
     // Replaces the shared recorder (tests pass a fake).
     static void setInstance(std::unique_ptr<AudioCapture> capture);
 
-    // The input devices in the library's order; throws Exception when they
-    // cannot be listed.
+    // The input devices in the library's order, at once; throws Exception when
+    // they cannot be listed, as while no sound server answers.
     virtual QList<CaptureDevice> listDevices() = 0;
     // Opens device `number` (defaultDevice: the system's default input) and
-    // starts recording into a new WAV file at `path`; throws and leaves nothing
-    // open when it cannot (InputDeviceException for the device,
-    // RecordingFileException for the file).
-    virtual void start(int number, const QString &path) = 0;
-    // Closes the device and finishes the file with its final sizes; nothing
-    // when no recording runs. Throws Exception when the file cannot be finished.
+    // starts recording into a new WAV file at `path`, completing once samples
+    // can flow; nothing waits for the device meanwhile. Throws and leaves
+    // nothing open when it cannot (InputDeviceException for the device,
+    // SoundServerException when no server answers within a few seconds,
+    // RecordingFileException for the file), or when stop() came first.
+    virtual QCoro::Task<> start(int number, QString path) = 0;
+    // Closes the device and finishes the file with its final sizes, or ends a
+    // start still under way; nothing when no recording runs. Throws Exception
+    // when the file cannot be finished.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
     // The input level since the last reading in dB relative to full scale.

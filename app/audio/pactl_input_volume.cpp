@@ -29,7 +29,9 @@ QCoro::Task<CommandResult> runPactl(QStringList arguments)
     auto finished = qCoro(process).waitForFinished(std::chrono::milliseconds(PactlInputVolume::timeLimit));
     if (!co_await finished) {
         process.kill();
-        process.waitForFinished(1000);
+        // Reaped without holding up the UI thread.
+        auto killed = qCoro(process).waitForFinished(std::chrono::seconds(1));
+        co_await killed;
         throw Exception(QStringLiteral("pactl did not finish within 5 s"));
     }
     co_return CommandResult{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -42,7 +44,13 @@ QCoro::Task<CommandResult> runPactl(QStringList arguments)
 QString PactlInputVolume::sourceFor(const std::optional<AudioDevice> &device)
 {
     if (device) {
-        for (const CaptureDevice &input : AudioCapture::instance().listDevices()) {
+        QList<CaptureDevice> inputs;
+        try {
+            inputs = AudioCapture::instance().listDevices();
+        } catch (const Exception &) {
+            // No listing now: pactl meets the same server and fails on its own.
+        }
+        for (const CaptureDevice &input : inputs) {
             if (input.name == device->label && !input.source.isEmpty())
                 return input.source;
         }

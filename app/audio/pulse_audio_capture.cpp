@@ -5,6 +5,7 @@
 #include "platform/log.h"
 
 #include <QFile>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -16,6 +17,8 @@ constexpr size_t ringCapacity = AudioCapture::sampleRate * 8;
 constexpr double silenceDb = -160.0;
 // How much audio the sound server gathers before it hands it over.
 constexpr std::chrono::microseconds bufferDuration{10000};
+// How often a start looks whether the server let the recording begin.
+constexpr std::chrono::milliseconds startPoll{10};
 
 }
 
@@ -45,26 +48,35 @@ PulseAudioCapture::~PulseAudioCapture()
 
 QList<CaptureDevice> PulseAudioCapture::listDevices()
 {
+    // No server is a listing that failed, not a machine without microphones.
+    const std::optional<QList<SoundSource>> sources = m_sources.sources();
+    if (!sources)
+        throw SoundServerException(QStringLiteral("The sound server does not answer"));
     QList<CaptureDevice> devices;
-    const QList<SoundSource> sources = m_sources.sources().value_or(QList<SoundSource>());
-    for (int i = 0; i < sources.size(); ++i)
-        devices.append(CaptureDevice{i, sources[i].description, QString::fromUtf8(sources[i].name)});
+    for (int i = 0; i < sources->size(); ++i)
+        devices.append(CaptureDevice{i, (*sources)[i].description, QString::fromUtf8((*sources)[i].name)});
     return devices;
 }
 
-void PulseAudioCapture::start(int number, const QString &path)
+QByteArray PulseAudioCapture::sourceOf(int number)
 {
-    stop();
     // Without a number the stream takes the input the sound server has as its
     // default at this moment.
-    QByteArray source;
-    if (number != defaultDevice) {
-        const QList<SoundSource> sources = m_sources.sources().value_or(QList<SoundSource>());
-        if (number < 0 || number >= sources.size())
-            throw InputDeviceException(QStringLiteral("Input device %1 not found").arg(number));
-        source = sources[number].name;
-    }
+    if (number == defaultDevice)
+        return {};
+    const std::optional<QList<SoundSource>> sources = m_sources.sources();
+    if (!sources)
+        throw SoundServerException(QStringLiteral("The sound server does not answer"));
+    if (number < 0 || number >= sources->size())
+        throw InputDeviceException(QStringLiteral("Input device %1 not found").arg(number));
+    return (*sources)[number].name;
+}
 
+QCoro::Task<> PulseAudioCapture::start(int number, QString path)
+{
+    stop();
+    const quint64 generation = ++m_startGeneration;
+    const QByteArray source = sourceOf(number);
     std::optional<SoundFile> file;
     try {
         file = SoundFile::create(path, SoundFile::Sample::Float32, sampleRate, 1);
@@ -74,15 +86,47 @@ void PulseAudioCapture::start(int number, const QString &path)
     file->keepHeaderCurrent();
     m_ring.clear();
     m_ring.takeDropped();
-    if (const std::optional<QString> error = m_stream.open(source, sampleRate, bufferDuration)) {
+    m_stream.open(source, sampleRate, bufferDuration);
+
+    QPointer self(this);
+    platform::Clock &clock = m_clock;
+    const auto deadline = clock.steadyNow() + startLimit;
+    std::exception_ptr failure;
+    while (true) {
+        const PulseRecordStream::Phase phase = m_stream.phase();
+        if (phase == PulseRecordStream::Phase::recording)
+            break;
+        if (phase == PulseRecordStream::Phase::serverFailed)
+            failure = std::make_exception_ptr(SoundServerException(m_stream.failureText()));
+        else if (phase != PulseRecordStream::Phase::connecting)
+            failure = std::make_exception_ptr(InputDeviceException(m_stream.failureText()));
+        else if (clock.steadyNow() >= deadline)
+            failure = std::make_exception_ptr(SoundServerException(
+                QStringLiteral("The sound server did not answer within %1 s").arg(startLimit.count() / 1000)));
+        if (failure) {
+            m_stream.close();
+            break;
+        }
+        // A real pause whatever the clock: the server answers in real time.
+        auto pause = platform::Clock::system().sleep(startPoll);
+        co_await pause;
+        // A stop, a newer start or the end of the recorder has closed the
+        // stream already, or opened its own.
+        if (!self || generation != m_startGeneration) {
+            failure = std::make_exception_ptr(
+                InputDeviceException(QStringLiteral("The recording was stopped before it began")));
+            break;
+        }
+    }
+    if (failure) {
         file.reset();
         QFile::remove(path);
-        throw InputDeviceException(*error);
+        std::rethrow_exception(failure);
     }
     m_file = std::move(file);
     m_path = path;
     m_sourceName = m_stream.sourceName();
-    m_lastSamplesAt.reset();
+    m_lastSamplesAt = m_clock.steadyNow();
     m_askedInSilence = false;
     m_peakSinceReading = 0.0f;
     m_samplesSinceReading = false;
@@ -92,8 +136,12 @@ void PulseAudioCapture::start(int number, const QString &path)
 
 void PulseAudioCapture::stop()
 {
-    if (!m_file)
+    ++m_startGeneration;
+    if (!m_file) {
+        // Ends a start under way.
+        m_stream.close();
         return;
+    }
     m_stream.close();
     m_drainTimer.stop();
     drain();
@@ -145,13 +193,18 @@ void PulseAudioCapture::onSourceAnswered(const QByteArray &name, bool present)
 
 void PulseAudioCapture::checkDeviceDelivers()
 {
-    if (!m_file || !m_lastSamplesAt)
+    if (!m_file)
         return;
-    const std::chrono::milliseconds silent{m_lastSamplesAt->msecsTo(m_clock.now())};
+    // A stream the server ended brings nothing more, whatever the list says,
+    // and whether or not its first samples came.
+    if (m_stream.isBroken()) {
+        deviceLost(QStringLiteral("Input device stopped delivering samples"));
+        return;
+    }
+    const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.steadyNow() - m_lastSamplesAt);
     if (silent < stallLimit)
         return;
-    // A stream the server ended brings nothing more, whatever the list says.
-    if (m_stream.isBroken() || silent >= silenceLimit) {
+    if (silent >= silenceLimit) {
         deviceLost(QStringLiteral("Input device stopped delivering samples"));
         return;
     }
@@ -177,7 +230,7 @@ void PulseAudioCapture::drain()
     if (!m_file)
         return;
     while (const size_t count = m_ring.pop(m_chunk.data(), m_chunk.size())) {
-        m_lastSamplesAt = m_clock.now();
+        m_lastSamplesAt = m_clock.steadyNow();
         m_askedInSilence = false;
         for (size_t i = 0; i < count; ++i)
             m_peakSinceReading = std::max(m_peakSinceReading, std::fabs(m_chunk[i]));

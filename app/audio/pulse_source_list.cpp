@@ -1,15 +1,12 @@
 #include "app/audio/pulse_source_list.h"
 
 #include <algorithm>
-#include <chrono>
 #include <pulse/pulseaudio.h>
 #include <utility>
 
 namespace {
 
 constexpr pa_usec_t retryDelay = 1000 * PA_USEC_PER_MSEC;
-// Qt's own list also waited for the server's first answer before it listed.
-constexpr std::chrono::seconds firstListingWait{3};
 
 void finish(pa_operation *operation)
 {
@@ -127,12 +124,7 @@ PulseSourceList::~PulseSourceList()
 
 std::optional<QList<SoundSource>> PulseSourceList::sources()
 {
-    std::unique_lock lock(m_mutex);
-    if (!m_settled) {
-        m_settledChanged.wait_for(lock, firstListingWait, [this] { return m_settled; });
-        // A server that does not answer keeps nobody waiting twice.
-        m_settled = true;
-    }
+    const std::lock_guard lock(m_mutex);
     return m_sources;
 }
 
@@ -202,7 +194,6 @@ void PulseSourceList::publish(std::optional<QList<SoundSource>> sources)
         m_sources = std::move(sources);
         m_settled = true;
     }
-    m_settledChanged.notify_all();
     if (differs)
         QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::QueuedConnection);
 }

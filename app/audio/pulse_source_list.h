@@ -4,7 +4,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -29,7 +28,8 @@ struct SoundSource
 // away, so a microphone plugged in after it came back would never be listed;
 // here, while no server answers, a new connection is tried every second. The
 // connection's thread keeps the list; the UI thread reads it under a lock and
-// hears of changes through queued signals. Monitors of outputs are left out,
+// hears of changes through queued signals, never waiting for the server: one
+// that hangs must not hold up the UI thread. Monitors of outputs are left out,
 // as Qt's list left them out: stored device numbers were counted without them.
 class PulseSourceList final : public QObject
 {
@@ -39,8 +39,8 @@ public:
     explicit PulseSourceList(QObject *parent = nullptr);
     ~PulseSourceList() override;
 
-    // The sources in the server's order; nothing while no server is connected.
-    // The first call waits a moment for the first listing.
+    // The sources in the server's order; nothing until the server's first
+    // listing came, or while no server is connected.
     std::optional<QList<SoundSource>> sources();
     // Asks the server whether `name` is one of its sources now; `answered`
     // tells, unless no server answers.
@@ -70,7 +70,6 @@ private:
 
     // Shared with the UI thread.
     std::mutex m_mutex;
-    std::condition_variable m_settledChanged;
     bool m_settled = false;
     std::optional<QList<SoundSource>> m_sources;
 };

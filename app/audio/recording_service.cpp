@@ -95,16 +95,21 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
 {
     QPointer self(this);
     finishRunningRecording();
+    // A stop or a newer start while this one waits takes over: this one then
+    // leaves the service's state to it.
+    const quint64 generation = ++m_startGeneration;
+    const auto superseded = [&] { return !self || generation != m_startGeneration; };
     m_failure.reset();
+    std::optional<RecordingFailure> failure;
     try {
         QString folder;
         try {
             auto folderTask = getTemporaryRecordingDir();
             folder = co_await folderTask;
-        } catch (const Exception &failure) {
-            throw RecordingFileException(failure.message());
+        } catch (const Exception &error) {
+            throw RecordingFileException(error.message());
         }
-        if (!self)
+        if (superseded())
             co_return std::nullopt;
         const QString path = newRecordingPath(folder);
         m_currentPath = path;
@@ -113,7 +118,7 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
 
         auto readMaximize = platform::Preferences::instance().getBool(prefkeys::autoMaximizeInputVolume.key());
         const std::optional<bool> maximize = co_await readMaximize;
-        if (!self)
+        if (superseded())
             co_return std::nullopt;
         if (maximize.value_or(prefkeys::autoMaximizeInputVolume.defaultValue)) {
             // Still raised from a recording that was not stopped: raising again
@@ -126,26 +131,33 @@ QCoro::Task<std::optional<QString>> RecordingService::startRecording(std::option
             m_volumeMaximized = false;
         }
 
-        m_capture.start(deviceNumber(device), path);
+        auto starting = m_capture.start(deviceNumber(device), path);
+        co_await starting;
+        if (!self)
+            co_return std::nullopt;
         startLevelTick();
         platform::debugLog(QStringLiteral("Recording started, saving to: ") + path);
         if (device)
             platform::debugLog(QStringLiteral("Using input device: ") + device->label);
         co_return path;
-    } catch (const InputDeviceException &failure) {
+    } catch (const SoundServerException &error) {
+        platform::debugLog(QStringLiteral("Error starting recording: ") + error.text());
+        failure = RecordingFailure::soundServerSilent;
+    } catch (const InputDeviceException &error) {
         // No microphone and no room for the file are the user's to mend, not faults to report.
-        platform::debugLog(QStringLiteral("Error starting recording: ") + failure.text());
-        m_failure = RecordingFailure::microphoneUnavailable;
-    } catch (const RecordingFileException &failure) {
-        platform::debugLog(QStringLiteral("Error starting recording: ") + failure.text());
-        m_failure = RecordingFailure::fileNotWritable;
+        platform::debugLog(QStringLiteral("Error starting recording: ") + error.text());
+        failure = RecordingFailure::microphoneUnavailable;
+    } catch (const RecordingFileException &error) {
+        platform::debugLog(QStringLiteral("Error starting recording: ") + error.text());
+        failure = RecordingFailure::fileNotWritable;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error starting recording: ") + currentExceptionText(std::current_exception()));
         CrashReportClient::instance().captureException(std::current_exception());
     }
-    if (!self)
+    if (superseded())
         co_return std::nullopt;
     // Nothing records after a failed start, and the volume goes back at once.
+    m_failure = failure;
     m_isRecording = false;
     restoreVolume();
     m_currentDevice.reset();
@@ -176,6 +188,8 @@ void RecordingService::onCaptureInterrupted(AudioCapture::Interruption why)
 
 QCoro::Task<std::optional<QString>> RecordingService::stopRecording()
 {
+    // Also ends a start under way.
+    ++m_startGeneration;
     std::optional<QString> result = m_currentPath;
     try {
         m_capture.stop();

@@ -35,7 +35,8 @@ public:
 
     // The path of the new recording, or nothing when it did not start (then
     // nothing records and a raised volume is put back). A recording still
-    // running is finished first.
+    // running is finished first. A stop, or another start, while it waits for
+    // the device ends it with nothing.
     QCoro::Task<std::optional<QString>> startRecording(std::optional<AudioDevice> device);
     // The path of the finished recording, or nothing on failure or when no
     // recording was ever started.
@@ -79,5 +80,6 @@ private:
     std::optional<RecordingFailure> m_failure;
     QPointer<LevelStream> m_amplitudeController;
     quint64 m_tickGeneration = 0;
+    quint64 m_startGeneration = 0;
     bool m_ticking = false;
 };

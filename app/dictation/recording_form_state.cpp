@@ -32,6 +32,7 @@
 #include "platform/window_control.h"
 
 #include <QFileInfo>
+#include <utility>
 
 using platform::debugLog;
 using platform::startDetached;
@@ -112,6 +113,8 @@ QString failureMessage(RecordingFailure failure)
         return t.recording.recordingNotSaved();
     case RecordingFailure::microphoneLost:
         return t.recording.microphoneLost();
+    case RecordingFailure::soundServerSilent:
+        return t.recording.soundServerSilent();
     }
     return t.recording.errorOccurred();
 }
@@ -279,11 +282,16 @@ void RecordingFormState::loadMaxDuration()
 
 QCoro::Task<> RecordingFormState::startRecording()
 {
-    if (isBusy())
+    if (isBusy()) {
+        // Asked again after Esc while the microphone still opens: that start goes on.
+        if (m_starting)
+            m_startCancelled = false;
         co_return;
+    }
     // Counts as a start from here on, so a second press during the permission
     // check does not start another recording.
     m_starting = true;
+    m_startCancelled = false;
     QPointer self(this);
     bool permitted = false;
     try {
@@ -313,6 +321,9 @@ QCoro::Task<> RecordingFormState::startRecording()
     if (!self)
         co_return;
     m_starting = false;
+    // Esc came while the permission was asked: the user no longer wants it.
+    if (std::exchange(m_startCancelled, false))
+        co_return;
     co_await start();
 }
 
@@ -321,6 +332,7 @@ QCoro::Task<> RecordingFormState::start()
     if (m_isRecording || m_isTranscribing || m_stopping || m_starting)
         co_return;
     m_starting = true;
+    m_startCancelled = false;
     QPointer self(this);
     if (isLocal(m_currentMode) && !m_isInitializingLocalModel)
         startDetached(initializeLocalTranscriptionIfNeeded(), QStringLiteral("Local model load"));
@@ -340,6 +352,13 @@ QCoro::Task<> RecordingFormState::start()
         co_return;
     }
     m_starting = false;
+    // Esc closed the window while the microphone opened: nothing is recorded.
+    if (std::exchange(m_startCancelled, false)) {
+        if (path)
+            startDetached(discardRunningRecording(), QStringLiteral("Stopping a recording cancelled as it started"));
+        emit changed();
+        co_return;
+    }
     if (!path) {
         if (const std::optional<RecordingFailure> failure = RecordingService::instance().failure())
             showRecordingFailure(*failure, false);
@@ -654,6 +673,10 @@ void RecordingFormState::escAction()
         startDetached(cancelRecording(), QStringLiteral("Cancelling the recording"));
         return;
     }
+    // A start still waits for the microphone (a sound server can take seconds):
+    // it ends with nothing recorded, and the window closes now.
+    if (m_starting)
+        m_startCancelled = true;
     // Closing the offer of a leftover recording declines it.
     if (m_offersLeftover && !m_isTranscribing) {
         deleteRecordingFiles();

@@ -164,5 +164,7 @@ private:
     bool m_offersLeftover = false;
 
     bool m_starting = false;
+    // Esc came while starting: the start ends with nothing recorded.
+    bool m_startCancelled = false;
     bool m_stopping = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/audio/audio_capture.h"
 #include "platform/exception.h"
+#include "platform/signal_awaiter.h"
 
 #include <QFile>
 #include <QStringList>
@@ -32,12 +33,19 @@ public:
         return devices;
     }
 
-    void start(int number, const QString &path) override
+    QCoro::Task<> start(int number, QString path) override
     {
         if (beforeStart)
             std::exchange(beforeStart, {})();
         stop();
+        const quint64 generation = ++m_generation;
         starts.append(Start{number, path});
+        if (holdStarts) {
+            auto released = platform::nextSignal(this, &FakeAudioCapture::startsReleased);
+            co_await released;
+            if (generation != m_generation)
+                throw InputDeviceException(QStringLiteral("The recording was stopped before it began"));
+        }
         if (startException)
             std::rethrow_exception(startException);
         if (startFailure)
@@ -49,6 +57,7 @@ public:
 
     void stop() override
     {
+        ++m_generation;
         if (!m_running)
             return;
         if (beforeStop)
@@ -83,6 +92,13 @@ public:
     // Thrown by the next starts when set (a typed failure).
     std::exception_ptr startException;
     double level = -160.0;
+    // Starts wait for releaseStarts(), as for a sound server slow to answer.
+    bool holdStarts = false;
+    void releaseStarts()
+    {
+        holdStarts = false;
+        emit startsReleased();
+    }
     // Run once as the recorder opens, or closes a running, device: for what
     // happens meanwhile.
     std::function<void()> beforeStart;
@@ -90,8 +106,12 @@ public:
     QList<Start> starts;
     QStringList finished;
 
+signals:
+    void startsReleased();
+
 private:
     std::optional<QString> m_running;
+    quint64 m_generation = 0;
 };
 
 }

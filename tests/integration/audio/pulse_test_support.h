@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -40,13 +41,20 @@ inline ProgramResult run(const QString &program, const QStringList &arguments)
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput())};
 }
 
-// The test microphone as the device manager lists it.
+// The test microphone as the device manager lists it, once the sound
+// server's first listing came (it comes a moment after the recorder starts).
 inline std::optional<AudioDevice> testMicrophone(InputDeviceManager &manager)
 {
-    for (const AudioDevice &device : manager.availableDevices())
-        if (device.label.contains(QLatin1String("test_mic")))
-            return device;
-    return std::nullopt;
+    std::optional<AudioDevice> found;
+    QTest::qWaitFor(
+        [&] {
+            for (const AudioDevice &device : manager.availableDevices())
+                if (device.label.contains(QLatin1String("test_mic")))
+                    found = device;
+            return found.has_value();
+        },
+        10000);
+    return found;
 }
 
 inline int sourceVolumePercent(const QString &source)

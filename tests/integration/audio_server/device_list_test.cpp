@@ -4,7 +4,6 @@
 #include "app/audio/input_device_manager.h"
 #include "app/audio/pulse_audio_capture.h"
 #include "private_sound_server.h"
-#include "support/coro.h"
 #include "support/temp_preferences.h"
 #include "support/wait_until.h"
 
@@ -28,8 +27,8 @@ TEST(InputDeviceList, FollowsTheSoundServerThatIsThereNow)
         return std::any_of(available.cbegin(), available.cend(),
                            [&](const AudioDevice &device) { return device.label.contains(name); });
     };
-    runTask(devices.refreshAvailableDevices());
-    ASSERT_TRUE(listed(QStringLiteral("private_mic")));
+    // Listed once the server's first listing came, without being asked again.
+    ASSERT_SOON_WITHIN(listed(QStringLiteral("private_mic")), 10000);
 
     ASSERT_TRUE(server.addMicrophone(QStringLiteral("desk_mic")));
     ASSERT_SOON_WITHIN(listed(QStringLiteral("desk_mic")), 10000);

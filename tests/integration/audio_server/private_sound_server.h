@@ -103,6 +103,20 @@ public:
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     }
 
+    // The recording streams of clients, not those of the server's own
+    // modules: one line of `pactl list short source-outputs` each (index,
+    // source index, ...).
+    QStringList clientRecordings() const
+    {
+        QStringList streams;
+        const QString outputs = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+                                    .value_or(QString());
+        for (const QString &line : outputs.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.contains(QLatin1String("protocol-native")))
+                streams.append(line);
+        return streams;
+    }
+
     // Adds a microphone recording the null sink; the module's index, or nothing.
     std::optional<QString> addMicrophone(const QString &name) const
     {

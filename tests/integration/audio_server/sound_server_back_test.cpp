@@ -1,10 +1,11 @@
 // The sound server going away and coming back while Murmelo runs: a recording
-// started meanwhile fails as no microphone, and the next one records from the
+// started meanwhile fails as no sound server, and the next one records from the
 // server that is there again. Its own program, so that nothing in it has
 // reached the test services' PulseAudio before; its own PulseAudio, so that
 // stopping it disturbs no other test.
 #include "app/audio/pulse_audio_capture.h"
 #include "private_sound_server.h"
+#include "support/coro.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
     PulseAudioCapture capture;
     const auto records = [&](const QString &name) {
         try {
-            capture.start(AudioCapture::defaultDevice, dir.filePath(name));
+            runTask(capture.start(AudioCapture::defaultDevice, dir.filePath(name)));
         } catch (const InputDeviceException &failure) {
             ADD_FAILURE() << failure.text().toStdString();
             return false;
@@ -36,9 +37,18 @@ TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
     ASSERT_TRUE(records(QStringLiteral("before.wav")));
 
     server.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.listDevices().isEmpty(); }, 10000));
-    EXPECT_THROW(capture.start(AudioCapture::defaultDevice, dir.filePath(QStringLiteral("down.wav"))),
-                 InputDeviceException);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                capture.listDevices();
+                return false;
+            } catch (const SoundServerException &) {
+                return true;
+            }
+        },
+        10000));
+    EXPECT_THROW(runTask(capture.start(AudioCapture::defaultDevice, dir.filePath(QStringLiteral("down.wav")))),
+                 SoundServerException);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("down.wav"))));
 
     ASSERT_TRUE(server.start());

@@ -5,6 +5,7 @@
 #include "fake_input_volume_command.h"
 #include "fakes/fake_audio_capture.h"
 #include "fakes/fake_clock.h"
+#include "platform/detached.h"
 #include "platform/folders.h"
 #include "platform/method_channel.h"
 #include "platform/preferences.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -113,6 +115,62 @@ TEST_F(RecordingServiceTest, ASecondStartFinishesTheFirstFileAndKeepsTheOriginal
     settleVolume();
     EXPECT_EQ(command->sets, (QList<int>{100, 40}));
     EXPECT_EQ(command->reads, 1);
+}
+
+TEST_F(RecordingServiceTest, AStopOrANewStartWhileTheDeviceOpensTakesOverFromThatStart)
+{
+    struct Outcome
+    {
+        bool done = false;
+        std::optional<QString> path;
+    };
+    const auto startHeld = [this](Outcome *outcome) {
+        platform::startDetached(
+            [](RecordingService *service, Outcome *outcome) -> QCoro::Task<> {
+                auto start = service->startRecording(std::nullopt);
+                outcome->path = co_await start;
+                outcome->done = true;
+            }(service.get(), outcome),
+            QStringLiteral("Held start"));
+    };
+
+    // Stopped while the sound server has not let the recording begin.
+    capture.holdStarts = true;
+    Outcome stopped;
+    startHeld(&stopped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.starts.size() == 1; }, 5000));
+    runTask(service->stopRecording());
+    capture.releaseStarts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.done; }, 5000));
+    EXPECT_FALSE(stopped.path.has_value());
+    EXPECT_FALSE(capture.isRunning()) << "a stopped start opened the microphone after all";
+    EXPECT_FALSE(service->isRecording());
+    EXPECT_EQ(service->failure(), std::nullopt) << "a stop is no failure";
+    settleVolume();
+    EXPECT_EQ(command->sets, (QList<int>{100, 40}));
+
+    // A second start while the first waits: the second one records.
+    command->sets.clear();
+    clock.advance(5ms);
+    capture.holdStarts = true;
+    Outcome superseded;
+    startHeld(&superseded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.starts.size() == 2; }, 5000));
+    clock.advance(5ms);
+    Outcome second;
+    startHeld(&second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.starts.size() == 3; }, 5000));
+    capture.releaseStarts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return superseded.done && second.done; }, 5000));
+    EXPECT_FALSE(superseded.path.has_value());
+    ASSERT_TRUE(second.path.has_value());
+    EXPECT_TRUE(service->isRecording());
+    EXPECT_TRUE(service->volumeMaximized());
+    EXPECT_EQ(service->currentPath(), second.path);
+    EXPECT_EQ(service->failure(), std::nullopt);
+    runTask(service->stopRecording());
+    settleVolume();
+    EXPECT_EQ(command->sets, (QList<int>{100, 40}));
 }
 
 TEST_F(RecordingServiceTest, PublishesALevelEvery50MillisecondsWhileRecording)

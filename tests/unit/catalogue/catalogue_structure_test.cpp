@@ -32,14 +32,14 @@ int keyPathCount(const CatalogueData &data)
 TEST(CatalogueStructureTest, EnglishHasEveryKeyPathOfTheCatalogue)
 {
     const auto english = parse(shippedFile(QStringLiteral("en.json")), QStringLiteral("en.json"));
-    EXPECT_EQ(keyPathCount(*english), 456);
+    EXPECT_EQ(keyPathCount(*english), 457);
     EXPECT_NO_THROW(english->checkLinks(nullptr));
     for (const char *path : {"recording.freeCreditsResetDate", "provider.monthlyMinutesFree", "onboarding.welcomeTitle",
                              "account.deleteExplanations.5", "information.changelog.v020.items.3.1",
                              "loginPage.explanation.line3", "modePicker.orArrowsRich", "spaceKey",
                              "mode.providerMissing", "mode.transcriptionModeTooltipLinux", "loginPage.waitingForBrowser",
                              "loginPage.cancelSignIn", "settingsUnreadable", "settingsEmpty", "settingsFolder",
-                             "settingNotSaved", "recording.microphoneLost", "recording.copyText", "provider.showApiKey",
+                             "settingNotSaved", "recording.microphoneLost", "recording.soundServerSilent", "recording.copyText", "provider.showApiKey",
                              "provider.hideApiKey", "loginPage.signInTimedOut", "loginPage.browserNotOpened",
                              "account.session.signInNotRemoved", "updateFeedMissing", "updateServerUnreachable",
                              "updateFeedStatus", "updateFeedInvalid"})

@@ -363,6 +363,38 @@ TEST_F(RecordingFormStateTest, EscHidesWhenIdleAndCancelsARecordingDeletingItsFi
     EXPECT_TRUE(pipeline.runs.isEmpty());
 }
 
+TEST_F(RecordingFormStateTest, EscWhileTheMicrophoneOpensClosesTheWindowAndRecordsNothing)
+{
+    // The sound server takes its time to let the recording begin.
+    capture.holdStarts = true;
+    platform::startDetached(form->startRecording(), QStringLiteral("Recording start"));
+    settle();
+    ASSERT_EQ(capture.starts.size(), 1);
+    const QString path = capture.starts.last().path;
+    form->escAction();
+    EXPECT_FALSE(window.isVisible());
+    capture.releaseStarts();
+    settle();
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_FALSE(form->isBusy());
+    EXPECT_FALSE(capture.isRunning()) << "the microphone stays open behind a closed window";
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(form->hasError());
+
+    // Shown again by a press before the microphone opened: that start goes on.
+    capture.holdStarts = true;
+    window.showWithoutFocus();
+    platform::startDetached(form->startRecording(), QStringLiteral("Recording start"));
+    settle();
+    form->escAction();
+    window.showWithoutFocus();
+    runTask(form->startRecording());
+    capture.releaseStarts();
+    settle();
+    EXPECT_TRUE(form->isRecording());
+    EXPECT_EQ(capture.starts.size(), 2);
+}
+
 TEST_F(RecordingFormStateTest, AnEscPressFromTheHostReachesTheActionWhileListening)
 {
     form->onFirstFrame();
@@ -553,6 +585,9 @@ TEST_F(RecordingFormStateTest, AStartThatCannotRecordSaysWhyInTheWindow)
          t.recording.microphoneUnavailable()},
         {"folder read-only", std::make_exception_ptr(RecordingFileException(QStringLiteral("Read-only file system"))),
          t.recording.recordingNotSaved()},
+        {"no sound server answers",
+         std::make_exception_ptr(SoundServerException(QStringLiteral("The sound server did not answer within 5 s"))),
+         t.recording.soundServerSilent()},
         {"anything else", std::make_exception_ptr(Exception(QStringLiteral("device busy"))), std::nullopt},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,108 @@
+// A sound server that stands still, as one that hangs does: nothing the UI
+// thread does waits for it. The device list answers at once, a recording that
+// cannot start fails within its limit while the event loop keeps turning, and
+// once the server answers again the next recording starts.
+#include "app/audio/pactl_input_volume.h"
+#include "app/audio/level_stream.h"
+#include "app/audio/pulse_audio_capture.h"
+#include "app/audio/recording_service.h"
+#include "app/audio/volume_controller.h"
+#include "app/support/preference_keys.h"
+#include "platform/detached.h"
+#include "fakes/fake_clock.h"
+#include "private_sound_server.h"
+#include "support/coro.h"
+#include "support/temp_preferences.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using audioserver::PrivateSoundServer;
+
+namespace {
+
+struct StartOutcome
+{
+    bool done = false;
+    std::optional<QString> path;
+};
+
+QCoro::Task<> startRecording(RecordingService &service, StartOutcome *outcome)
+{
+    auto start = service.startRecording(std::nullopt);
+    outcome->path = co_await start;
+    outcome->done = true;
+}
+
+bool listsDevices(AudioCapture &capture)
+{
+    try {
+        return !capture.listDevices().isEmpty();
+    } catch (const SoundServerException &) {
+        return false;
+    }
+}
+
+class HungSoundServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PrivateSoundServer::available())
+            GTEST_SKIP() << "needs PulseAudio";
+        ASSERT_TRUE(server.start());
+    }
+
+    testsupport::TempPreferences prefs;
+    QTemporaryDir dir;
+    PrivateSoundServer server{dir.filePath(QStringLiteral("pulse"))};
+    fakes::FakeClock clock;
+};
+
+}
+
+TEST_F(HungSoundServer, TheDeviceListAnswersAtOnceAndFollowsTheServerOnceItAnswers)
+{
+    server.pause();
+    PulseAudioCapture capture(clock);
+    // No listing came yet: that is a listing that failed, told at once.
+    EXPECT_THROW(capture.listDevices(), SoundServerException);
+    server.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, 10000));
+}
+
+TEST_F(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOneRecords)
+{
+    runTask(prefs.store().setBool(prefkeys::autoMaximizeInputVolume.key(), false));
+    PulseAudioCapture capture(clock);
+    VolumeController volume{nullptr, std::make_unique<PactlInputVolume>()};
+    RecordingService service{capture, volume, platform::Clock::system()};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, 10000));
+
+    server.pause();
+    StartOutcome first;
+    platform::startDetached(startRecording(service, &first), QStringLiteral("Recording start"));
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000)) << "the event loop stood still";
+    EXPECT_FALSE(first.done) << "a start against a server that stands still cannot have begun";
+
+    clock.advance(PulseAudioCapture::startLimit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.done; }, 10000)) << "the start outlived its limit";
+    EXPECT_FALSE(first.path.has_value());
+    EXPECT_EQ(service.failure(), RecordingFailure::soundServerSilent);
+    EXPECT_FALSE(service.isRecording());
+    const std::optional<QString> tried = service.currentPath();
+    ASSERT_TRUE(tried.has_value());
+    EXPECT_FALSE(QFileInfo::exists(*tried)) << "a start that failed left its file";
+
+    server.resume();
+    const std::optional<QString> second = runTask(service.startRecording(std::nullopt));
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 10000))
+        << "the server that answers again is not recorded";
+    EXPECT_EQ(runTask(service.stopRecording()), second);
+}
