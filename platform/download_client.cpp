@@ -31,8 +31,9 @@ void replaceTarget(const QString &partPath, const QString &targetPath)
 
 }
 
-DownloadClient::DownloadClient(QNetworkAccessManager *manager)
-    : m_manager(manager ? manager : new QNetworkAccessManager), m_ownsManager(manager == nullptr)
+DownloadClient::DownloadClient(QNetworkAccessManager *manager, std::chrono::milliseconds idleTimeout)
+    : m_manager(manager ? manager : new QNetworkAccessManager), m_ownsManager(manager == nullptr),
+      m_idleTimeout(idleTimeout)
 {
 }
 
@@ -70,6 +71,7 @@ QCoro::Task<> DownloadClient::download(QUrl url, QString targetPath, Progress on
     HttpRequest request;
     request.url = url;
     request.cancel = cancel;
+    request.idleTimeout = m_idleTimeout;
     // Byte counts in the progress stay those of the file itself.
     request.setHeader("Accept-Encoding", "identity");
     HttpBodySink sink;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,7 +27,13 @@ public:
     // received and total bytes; total is -1 when the server does not say.
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
-    explicit DownloadClient(QNetworkAccessManager *manager = nullptr);
+    // A connection that dies without a reset (dropped Wi-Fi, a NAT that forgot
+    // it) stays open and silent: a download that receives nothing for this long
+    // fails with a Timeout. A slow download runs as long as bytes keep coming.
+    static constexpr std::chrono::milliseconds defaultIdleTimeout = std::chrono::seconds(30);
+
+    explicit DownloadClient(QNetworkAccessManager *manager = nullptr,
+                            std::chrono::milliseconds idleTimeout = defaultIdleTimeout);
     ~DownloadClient();
 
     QCoro::Task<> download(QUrl url, QString targetPath, Progress onProgress = {}, CancelToken cancel = {});
@@ -37,6 +44,7 @@ public:
 private:
     QNetworkAccessManager *m_manager;
     bool m_ownsManager;
+    std::chrono::milliseconds m_idleTimeout;
     // The running downloads' tokens, by a number of their own.
     QHash<quint64, CancelToken> m_running;
     quint64 m_lastDownload = 0;

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 using platform::TrayMenuItem;
 using platform::debugLog;
@@ -31,6 +32,7 @@ constexpr auto devicePollInterval = 2s;
 const QString plainIcon = QStringLiteral(":/assets/icon.svg");
 const QString modelLoadedIcon = QStringLiteral(":/assets/icon_model_loaded.svg");
 
+const QString deviceMenuKey = QStringLiteral("select_device");
 const QString deviceKeyPrefix = QStringLiteral("device_");
 const QString deviceHashKeyPrefix = QStringLiteral("device_hash_");
 const QString deviceAutoKey = QStringLiteral("device_auto");
@@ -84,14 +86,48 @@ TrayMenuItem separator(platform::Tray &tray)
     return item(tray, std::nullopt, TrayMenuItem::Kind::Separator, {});
 }
 
-TrayMenuItem deviceMenu(platform::Tray &tray, const InputDeviceManager &devices)
+// One check box of the device sub-menu. The poll compares keys and checks only:
+// a key names its device by the label's hash, and a language change shows at
+// the next rebuild, as for every other label.
+struct DeviceEntry
+{
+    QString key;
+    QString label;
+    bool checked = false;
+};
+
+// The device sub-menu for the manager's devices and choice as they are now.
+QList<DeviceEntry> deviceEntries(const InputDeviceManager &devices)
 {
     const std::optional<QString> selected = devices.getSelectedDeviceHash();
-    TrayMenuItem menu = item(tray, QStringLiteral("select_device"), TrayMenuItem::Kind::Submenu, t.audio.inputDevice());
-    menu.submenu.append(checkbox(tray, deviceAutoKey, t.audio.auto_(), !selected));
+    QList<DeviceEntry> entries{{deviceAutoKey, t.audio.auto_(), !selected}};
     for (const AudioDevice &device : devices.availableDevices())
-        menu.submenu.append(checkbox(tray, deviceHashKeyPrefix + device.hash, device.label, selected == device.hash));
+        entries.append({deviceHashKeyPrefix + device.hash, device.label, selected == device.hash});
+    return entries;
+}
+
+TrayMenuItem deviceMenu(platform::Tray &tray, const InputDeviceManager &devices)
+{
+    TrayMenuItem menu = item(tray, deviceMenuKey, TrayMenuItem::Kind::Submenu, t.audio.inputDevice());
+    for (const DeviceEntry &entry : deviceEntries(devices))
+        menu.submenu.append(checkbox(tray, entry.key, entry.label, entry.checked));
     return menu;
+}
+
+// Whether the menu set last shows these devices and this choice. The manager
+// also refreshes itself when the sound server reports a change, so its list
+// before the poll's own refresh says nothing about what the menu shows.
+bool menuShows(const platform::Tray &tray, const QList<DeviceEntry> &entries)
+{
+    for (const TrayMenuItem &menu : tray.contextMenu()) {
+        if (menu.key != deviceMenuKey)
+            continue;
+        return std::equal(menu.submenu.begin(), menu.submenu.end(), entries.begin(), entries.end(),
+                          [](const TrayMenuItem &shown, const DeviceEntry &entry) {
+                              return shown.key == entry.key && shown.checked == entry.checked;
+                          });
+    }
+    return false;
 }
 
 TrayMenuItem modeMenu(platform::Tray &tray, const QList<Mode> &modes, const std::optional<QString> &activeId)
@@ -109,10 +145,9 @@ QCoro::Task<> runDevicePoll(quint64 generation)
         if (generation != shared().pollGeneration)
             co_return;
         try {
-            InputDeviceManager &devices = InputDeviceManager::instance();
-            const qsizetype before = devices.availableDevices().size();
-            co_await devices.refreshAvailableDevices();
-            if (devices.availableDevices().size() != before) {
+            auto refresh = InputDeviceManager::instance().refreshAvailableDevices();
+            co_await refresh;
+            if (!menuShows(tray(), deviceEntries(InputDeviceManager::instance()))) {
                 auto rebuild = initTrayManager();
                 co_await rebuild;
             }

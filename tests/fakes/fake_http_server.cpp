@@ -352,6 +352,15 @@ ScriptedResponse ScriptedResponse::dropped()
     return response;
 }
 
+ScriptedResponse ScriptedResponse::silentAfter(const QByteArray &body, qint64 sent)
+{
+    ScriptedResponse response = withBody(200, "application/octet-stream", body);
+    response.chunkSize = sent;
+    // Longer than any test runs; the next chunk goes with the connection.
+    response.chunkDelay = std::chrono::hours(24);
+    return response;
+}
+
 struct FakeHttpServer::Impl
 {
     QTcpServer *server = nullptr;

@@ -54,6 +54,9 @@ struct ScriptedResponse
     static ScriptedResponse text(int status, const QByteArray &body);
     // The connection is closed without an answer.
     static ScriptedResponse dropped();
+    // The head and the first `sent` bytes of `body`, then nothing on a
+    // connection that stays open, like a link that died without a reset.
+    static ScriptedResponse silentAfter(const QByteArray &body, qint64 sent);
 };
 
 // An HTTP/1.1 server on 127.0.0.1 on a free port that answers scripted

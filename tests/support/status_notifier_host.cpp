@@ -110,7 +110,8 @@ bool StatusNotifierHost::clickIcon(qint64 pid, int timeoutMs)
     return QDBusConnection::sessionBus().send(activate);
 }
 
-bool StatusNotifierHost::click(qint64 pid, const QString &label, int timeoutMs)
+std::optional<std::pair<QString, int>> StatusNotifierHost::waitForEntry(qint64 pid, const QString &label,
+                                                                         int timeoutMs) const
 {
     std::optional<QString> service;
     std::optional<int> id;
@@ -122,10 +123,24 @@ bool StatusNotifierHost::click(qint64 pid, const QString &label, int timeoutMs)
         },
         timeoutMs);
     if (!found)
+        return std::nullopt;
+    return std::pair(*service, *id);
+}
+
+bool StatusNotifierHost::shows(qint64 pid, const QString &label, int timeoutMs) const
+{
+    return waitForEntry(pid, label, timeoutMs).has_value();
+}
+
+bool StatusNotifierHost::click(qint64 pid, const QString &label, int timeoutMs)
+{
+    const std::optional<std::pair<QString, int>> entry = waitForEntry(pid, label, timeoutMs);
+    if (!entry)
         return false;
-    QDBusMessage event = QDBusMessage::createMethodCall(*service, menuPathOf(*service), menuInterface,
+    const auto &[service, id] = *entry;
+    QDBusMessage event = QDBusMessage::createMethodCall(service, menuPathOf(service), menuInterface,
                                                         QStringLiteral("Event"));
-    event << *id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << uint(0);
+    event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << uint(0);
     return QDBusConnection::sessionBus().send(event);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 class QDBusMessage;
 
@@ -31,8 +32,10 @@ public:
     int protocolVersion() const { return 0; }
     QStringList registeredItems() const { return m_items; }
 
-    // Waits until an icon of the process registers, then until its menu has
-    // an entry with that label, and clicks it.
+    // Waits until an icon of the process registers and its menu has an entry
+    // with that label.
+    bool shows(qint64 pid, const QString &label, int timeoutMs = 30000) const;
+    // Waits as `shows` does and clicks the entry.
     bool click(qint64 pid, const QString &label, int timeoutMs = 30000);
     // Clicks the icon of the process, once it has registered one.
     bool clickIcon(qint64 pid, int timeoutMs = 30000);
@@ -48,6 +51,8 @@ signals:
 private:
     std::optional<QString> itemOf(qint64 pid) const;
     std::optional<int> entryId(const QString &service, const QString &label) const;
+    // The icon's service and the entry's id, once the menu has it.
+    std::optional<std::pair<QString, int>> waitForEntry(qint64 pid, const QString &label, int timeoutMs) const;
 
     bool m_serving = false;
     QStringList m_items;

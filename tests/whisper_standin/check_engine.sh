@@ -7,7 +7,9 @@
 # build folder and installed, and gets an answer through the engine's dispatcher.
 # Then configures Murmelo alone over broken installs: each leaves the engine out
 # with one warning saying what is wrong, is an error when the engine is asked
-# for, and is not looked at when it is turned off.
+# for, and is not looked at when it is turned off. Last, configures a folder as an
+# earlier Murmelo left it, with MURMELO_WITH_WHISPER_CPP a BOOL option: its value
+# counts as AUTO, one given on the command line as given.
 #   check_engine.sh <source folder> <Murmelo's build folder> <murmelo_ask_worker>
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -131,22 +133,26 @@ mv "$broken/whisper/lib/cmake/ggml" "$broken/ggml/lib/cmake/"
 mv "$broken/whisper/include/ggml.h" "$broken/ggml/include/"
 standin "$work/no-pic" -DBUILD_SHARED_LIBS=OFF
 
-# configure <AUTO|ON|OFF> <prefix path>: the output, on one line, in $said.
+# configure <prefix path> [cmake arguments]: the output, on one line, in $said.
 configure() {
   rm -rf "$configured/whisper-cpp-probe"
   status=0
-  cmake -S "$source" -B "$configured" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$2" \
-    -DMURMELO_WITH_WHISPER_CPP="$1" -DMURMELO_WHISPER_VAD_MODEL="$work/vad.bin" \
+  cmake -S "$source" -B "$configured" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$1" \
+    "${@:2}" -DMURMELO_WHISPER_VAD_MODEL="$work/vad.bin" \
     -DMURMELO_BUILD_TESTS=OFF -DMURMELO_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 || status=$?
   said=$(tr -s ' \n' ' ' <"$work/configure.log")
   warnings=$(grep -c '^CMake Warning' "$work/configure.log" || true)
 }
 fail_configure() { fail "$1"; cat "$work/configure.log" >&2; }
+not_looked_at() {
+  [[ $status -eq 0 && $warnings -eq 0 && $said != *whisper.cpp* && ! -e $configured/whisper-cpp-probe ]] \
+    || fail_configure "whisper.cpp was looked at${1:-}"
+}
 has_engine() { grep -q '^build lib/murmelo/libmurmelo_whisper\.so:' "$configured/build.ninja"; }
 
 while IFS='|' read -r case prefix reason; do
   variant=$case
-  configure AUTO "$prefix"
+  configure "$prefix" -DMURMELO_WITH_WHISPER_CPP=AUTO
   if [[ $status -ne 0 ]]; then fail_configure "the configure stopped"; continue; fi
   [[ $warnings -eq 1 && $said == *"cannot be used: "*"$reason"*"The on-device engine is left out."* ]] \
     || fail_configure "not one warning saying '$reason'"
@@ -159,17 +165,49 @@ static without PIC|$work/no-pic/whisper|build whisper.cpp with -DCMAKE_POSITION_
 EOF
 
 variant="engine asked for"
-configure ON "$broken/no-header"
+configure "$broken/no-header" -DMURMELO_WITH_WHISPER_CPP=ON
 [[ $status -ne 0 && $said == *"CMake Error"*"not its header whisper.h"* ]] || fail_configure "no error saying what is wrong"
 variant="engine turned off"
-configure OFF "$broken/no-header"
-[[ $status -eq 0 && $warnings -eq 0 && $said != *whisper.cpp* && ! -e $configured/whisper-cpp-probe ]] \
-  || fail_configure "whisper.cpp was looked at"
+configure "$broken/no-header" -DMURMELO_WITH_WHISPER_CPP=OFF
+not_looked_at
 variant="ggml apart, both on the path"
-configure AUTO "$broken/whisper;$broken/ggml"
+configure "$broken/whisper;$broken/ggml" -DMURMELO_WITH_WHISPER_CPP=AUTO
 [[ $status -eq 0 && $warnings -eq 0 ]] || fail_configure "the configure warned or stopped"
 has_engine || fail "no engine is built"
 grep -q "$broken/ggml/lib/libggml-base.so.0" "$configured/build.ninja" || fail "ggml's libraries are not copied beside the engine"
+
+# The folder as an earlier Murmelo left it: MURMELO_WITH_WHISPER_CPP was a BOOL
+# option, which wrote its value and its help text into the cache.
+old_entry() {
+  python3 - "$configured/CMakeCache.txt" "$1" <<'PY'
+import re, sys
+path, value = sys.argv[1:]
+with open(path) as cache:
+    text = cache.read()
+old = "//Build libmurmelo_whisper over the installed whisper.cpp\nMURMELO_WITH_WHISPER_CPP:BOOL=" + value + "\n"
+text, count = re.subn(r"^(//.*\n)*MURMELO_WITH_WHISPER_CPP:.*\n", lambda _: old, text, flags=re.M)
+assert count == 1, "no MURMELO_WITH_WHISPER_CPP in " + path
+with open(path, "w") as cache:
+    cache.write(text)
+PY
+}
+variant="old folder left OFF, whisper.cpp installed since"
+old_entry OFF
+configure "$work/shared/whisper"
+[[ $status -eq 0 && $warnings -eq 0 && $said == *"MURMELO_WITH_WHISPER_CPP is now AUTO"* ]] \
+  || fail_configure "the old entry did not become AUTO"
+has_engine || fail "no engine is built"
+variant="old folder left ON, whisper.cpp broken since"
+old_entry ON
+configure "$broken/no-header"
+[[ $status -eq 0 && $warnings -eq 1 && $said == *"not its header whisper.h"* ]] \
+  || fail_configure "not one warning saying what is wrong"
+variant="old folder, OFF given on the command line"
+old_entry OFF
+configure "$work/shared/whisper" -DMURMELO_WITH_WHISPER_CPP:BOOL=OFF
+not_looked_at
+configure "$work/shared/whisper"
+not_looked_at " on the next configure"
 
 [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
 rm -rf "$work"

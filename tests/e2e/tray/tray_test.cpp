@@ -1,7 +1,10 @@
 // The real program under the test services with a desktop panel's tray on the
 // session bus: the user works it through the tray menu, as the panel shows it.
 #include "app/account/auth_token_manager.h"
+#include "app/support/preference_keys.h"
 #include "fakes/fake_http_server.h"
+#include "integration/audio_server/private_sound_server.h"
+#include "platform/preferences.h"
 #include "support/coro.h"
 #include "support/murmelo_process.h"
 #include "support/status_notifier_host.h"
@@ -9,6 +12,8 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -184,6 +189,55 @@ TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
     EXPECT_FALSE(signedIn.waitForExit(1000)) << "the program ended\n" << log();
     EXPECT_TRUE(backEnd.requests("POST", "/api/v1/auth/user/refresh_token_revoke/").isEmpty()) << log();
     EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), QStringLiteral("e2e-access"));
+}
+
+// A headset plugged in while the program runs: its own PulseAudio, so that a
+// new source disturbs no other test. The tray lists it, and the user chooses it there.
+TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChosen)
+{
+    using audioserver::PrivateSoundServer;
+    if (!PrivateSoundServer::available())
+        GTEST_SKIP() << "needs PulseAudio";
+    QTemporaryDir dir;
+    PrivateSoundServer sound(dir.filePath(QStringLiteral("pulse")));
+    ASSERT_TRUE(sound.start());
+    const auto plugIn = [&](const QString &name, const QString &description) {
+        return sound
+            .pactl({QStringLiteral("load-module"), QStringLiteral("module-virtual-source"),
+                    QStringLiteral("source_name=") + name, QStringLiteral("master=private_sink.monitor"),
+                    QStringLiteral("source_properties=device.description=") + description})
+            .has_value();
+    };
+    ASSERT_TRUE(plugIn(QStringLiteral("early_mic"), QStringLiteral("EarlyHeadset")));
+    // The choice goes with the test: the other tests record from the default microphone.
+    platform::Preferences &stored = platform::Preferences::instance();
+    const auto forgetChoice = [&] {
+        runTask(stored.remove(prefkeys::selectedInputDeviceId.key()));
+        runTask(stored.remove(prefkeys::selectedInputDeviceLabel.key()));
+    };
+    forgetChoice();
+    const auto cleanup = qScopeGuard(forgetChoice);
+    // Made after the server, so that it records from it.
+    e2e::MurmeloProcess program;
+    const auto log = [&] { return program.output().toStdString(); };
+    ASSERT_TRUE(program.start()) << log();
+    // A rebuilt menu asks this watcher, synchronously, whether it serves; a look
+    // at the menu meanwhile waits on the program, and both wait out the bus's
+    // 25 s limit.
+    constexpr int menuWait = 60000;
+    // The menus of the start-up are built: the microphones there at start, signed in.
+    ASSERT_TRUE(panel.shows(program.processId(), QStringLiteral("EarlyHeadset"), menuWait)) << log();
+    ASSERT_TRUE(panel.shows(program.processId(), QStringLiteral("Log out"), menuWait)) << log();
+
+    ASSERT_TRUE(plugIn(QStringLiteral("late_mic"), QStringLiteral("LateHeadset")));
+    ASSERT_TRUE(panel.click(program.processId(), QStringLiteral("LateHeadset"), menuWait)) << "never listed\n" << log();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            runTask(stored.reload());
+            return runTask(stored.getString(prefkeys::selectedInputDeviceLabel.key())) == QStringLiteral("LateHeadset");
+        },
+        10000))
+        << log();
 }
 
 }

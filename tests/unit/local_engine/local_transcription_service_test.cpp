@@ -176,6 +176,67 @@ TEST_F(LocalTranscriptionServiceTest, FailuresReportTheClientsMessageAndLeaveNoF
     EXPECT_FALSE(QFileInfo::exists(path("pro")));
 }
 
+// A link that died without a reset keeps the connection open and silent: the
+// download fails once nothing came for the limit, as a download that timed out,
+// and the model is free for the next try at once.
+TEST_F(LocalTranscriptionServiceTest, ASilentConnectionFailsTheDownloadAndFreesTheModel)
+{
+    service = std::make_unique<LocalTranscriptionService>(std::make_unique<platform::DownloadClient>(nullptr, 1s),
+                                                          server.baseUrl());
+    const QByteArray body(1024 * 1024, 'm');
+    server.on("GET", repository + "ggml-small.en.bin", fakes::ScriptedResponse::silentAfter(body, 64 * 1024));
+
+    bool ended = false;
+    auto running = [](QCoro::Task<> download, bool *ended) -> QCoro::Task<> {
+        co_await download;
+        *ended = true;
+    }(service->downloadModel(
+          "standard-en", [this] { ++cancelled; },
+          [this](QString text, bool transferFailed) {
+              errors << text;
+              transferFailures << transferFailed;
+          },
+          [this](double fraction) { progress << fraction; }),
+      &ended);
+    const bool endedAlone = QTest::qWaitFor([&] { return ended; }, 30000);
+    // One still hanging ends here, while what it reports to lives.
+    service->cancelDownload();
+    ASSERT_TRUE(endedAlone);
+    EXPECT_EQ(errors, QStringList{"Network error: The server did not answer in time"});
+    EXPECT_EQ(transferFailures, QList<bool>{true});
+    EXPECT_EQ(cancelled, 0);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_LT(progress.last(), 1.0);
+    EXPECT_FALSE(QFileInfo::exists(path("standard-en")));
+    EXPECT_FALSE(QFileInfo::exists(path("standard-en") + ".part"));
+    EXPECT_FALSE(service->isDownloading());
+
+    server.on("GET", repository + "ggml-small.en.bin", fakes::ScriptedResponse::text(200, body));
+    download("standard-en");
+    EXPECT_EQ(errors.size(), 1) << errors.join(", ").toStdString();
+    EXPECT_EQ(QFileInfo(path("standard-en")).size(), body.size());
+}
+
+// The limit counts silence, not the whole time: a download that keeps moving
+// runs as long as it takes.
+TEST_F(LocalTranscriptionServiceTest, ASlowDownloadThatKeepsMovingOutlastsTheLimit)
+{
+    service = std::make_unique<LocalTranscriptionService>(std::make_unique<platform::DownloadClient>(nullptr, 1s),
+                                                          server.baseUrl());
+    // 25 chunks 100 ms apart: well over the limit in all, never silent that long.
+    const QByteArray body(25 * 1024, 's');
+    fakes::ScriptedResponse slow = fakes::ScriptedResponse::text(200, body);
+    slow.chunkSize = 1024;
+    slow.chunkDelay = 100ms;
+    server.on("GET", repository + "ggml-small.bin", slow);
+
+    download("standard");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(QFileInfo(path("standard")).size(), body.size());
+    EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
+}
+
 // Two services (a test's and the main window's) may run at once: one may
 // finish the model while the other's download of it is still running. Cancelling or
 // failing the latter leaves the finished file alone.

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -141,6 +142,29 @@ TEST(DownloadDialogState, ClosesOnceAndCancelWithoutADownloadKeepsItOpen)
     EXPECT_TRUE(state.isClosed());
     EXPECT_EQ(closes.count(), 1);
     EXPECT_FALSE(state.result());
+}
+
+// A hub that goes silent on an open connection: the dialog says the server did
+// not answer, in the interface language, with the hint to check the connection.
+TEST(DownloadDialogState, ASilentHubEndsInTheTimeLimitsErrorInTheInterfaceLanguage)
+{
+    QDir(modelsFolder(platform::folders::applicationSupport())).removeRecursively();
+    fakes::FakeHttpServer hub;
+    hub.on("GET", repository + "ggml-small.bin", fakes::ScriptedResponse::silentAfter(QByteArray(512 * 1024, 'm'), 8192));
+    LocalTranscriptionService service(std::make_unique<platform::DownloadClient>(nullptr, 1s), hub.baseUrl());
+    fakes::FakeClock clock;
+    runTask(locale::setLanguage(QStringLiteral("de")));
+    DownloadProgressDialogState state(service, clock);
+
+    platform::startDetached(state.run("standard"), QStringLiteral("test: "));
+    const bool failed = QTest::qWaitFor([&] { return state.hasError(); }, 30000);
+    runTask(locale::setLanguage(QStringLiteral("en")));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(state.statusText(), "Fehler: Netzwerkfehler: Der Server hat nicht rechtzeitig geantwortet");
+    EXPECT_TRUE(state.showsConnectionHint());
+    EXPECT_EQ(state.buttons(), DownloadProgressDialogState::Buttons::close);
+    EXPECT_FALSE(QFileInfo::exists(modelFilePath(platform::folders::applicationSupport(), *findLocalModel("standard"))
+                                   + ".part"));
 }
 
 TEST_F(DownloadDialogTest, PresentModelCompletesAtOnceAndClosesAfterASecond)

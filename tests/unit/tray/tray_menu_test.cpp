@@ -242,7 +242,7 @@ TEST_F(TrayMenuTest, ChoosingAMode)
     EXPECT_EQ(checkedIn("select_mode"), QStringList{"mode_m1"});
 }
 
-TEST_F(TrayMenuTest, TheDevicePollRebuildsOnlyWhenTheNumberOfDevicesChanges)
+TEST_F(TrayMenuTest, TheDevicePollRebuildsOnlyWhenTheDevicesShownChange)
 {
     build();
     tray_menu::startDeviceRefresh();
@@ -257,28 +257,74 @@ TEST_F(TrayMenuTest, TheDevicePollRebuildsOnlyWhenTheNumberOfDevicesChanges)
     EXPECT_EQ(tray->menusSet, menus + 1);
     EXPECT_TRUE(tray->itemByKey(deviceKey("Podcast Mic")));
 
-    // One device replaced by another: the same count, the menu stays as it was.
-    capture.devices.last() = {2, "Other Mic"};
+    // Nothing changed: the menu stays as it was.
     clock.advance(2s);
     EXPECT_EQ(tray->menusSet, menus + 1);
-    EXPECT_FALSE(tray->itemByKey(deviceKey("Other Mic")));
 
-    // A rebuild that fails (a mode list that cannot be read) is logged and the poll goes on.
+    // One device replaced by another: the same count, and still the other one is shown.
+    capture.devices.last() = {2, "Other Mic"};
+    clock.advance(2s);
+    EXPECT_EQ(tray->menusSet, menus + 2);
+    EXPECT_TRUE(tray->itemByKey(deviceKey("Other Mic")));
+    EXPECT_FALSE(tray->itemByKey(deviceKey("Podcast Mic")));
+
+    // A rebuild that fails (a mode list that cannot be read) is logged, the
+    // poll goes on and tries again until the menu shows the devices.
     runTask(prefs.store().setString("saved_modes", "not a list"));
     capture.devices.removeLast();
     clock.advance(2s);
-    EXPECT_EQ(tray->menusSet, menus + 1);
+    EXPECT_EQ(tray->menusSet, menus + 2);
     runTask(ModeStorage::reorderModes({testMode("m1")}));
+    clock.advance(2s);
+    EXPECT_EQ(tray->menusSet, menus + 3);
+    EXPECT_FALSE(tray->itemByKey(deviceKey("Other Mic")));
     capture.devices.append({3, "Third Mic"});
     clock.advance(2s);
-    EXPECT_EQ(tray->menusSet, menus + 2);
+    EXPECT_EQ(tray->menusSet, menus + 4);
     EXPECT_TRUE(tray->itemByKey(deviceKey("Third Mic")));
 
     tray_menu::stopDeviceRefresh();
     EXPECT_FALSE(tray_menu::isDeviceRefreshRunning());
     capture.devices.append({3, "Late Mic"});
     clock.advance(10s);
-    EXPECT_EQ(tray->menusSet, menus + 2);
+    EXPECT_EQ(tray->menusSet, menus + 4);
+}
+
+// The manager refreshes itself when the sound server reports a change, and the
+// settings choose through it: the poll finds the manager's list already current,
+// and the menu follows all the same.
+TEST_F(TrayMenuTest, TheDevicePollShowsWhatTheManagerHasNowWhoeverRefreshedIt)
+{
+    InputDeviceManager &devices = InputDeviceManager::instance();
+    const auto device = [&](const QString &label) {
+        return devices.getDeviceByHash(InputDeviceManager::generateDeviceHash(label));
+    };
+    build();
+    handle(deviceKey("USB Headset"));
+    tray_menu::startDeviceRefresh();
+
+    // Plugged in while the program runs.
+    capture.setDevices({{0, "Built-in Microphone"}, {1, "USB Headset"}, {2, "LateHeadset"}});
+    ASSERT_TRUE(device("LateHeadset"));
+    clock.advance(2s);
+    EXPECT_TRUE(tray->itemByKey(deviceKey("LateHeadset")));
+    EXPECT_EQ(checkedIn("select_device"), QStringList{deviceKey("USB Headset")});
+
+    // Chosen in the settings, then Auto again there.
+    runTask(devices.saveSelectedDevice(device("LateHeadset")));
+    clock.advance(2s);
+    EXPECT_EQ(checkedIn("select_device"), QStringList{deviceKey("LateHeadset")});
+    runTask(devices.saveSelectedDevice(std::nullopt));
+    clock.advance(2s);
+    EXPECT_EQ(checkedIn("select_device"), QStringList{"device_auto"});
+
+    // The chosen one unplugged: the manager turns back to Auto by itself.
+    handle(deviceKey("LateHeadset"));
+    capture.setDevices({{0, "Built-in Microphone"}, {1, "USB Headset"}});
+    ASSERT_FALSE(devices.selectedDevice());
+    clock.advance(2s);
+    EXPECT_FALSE(tray->itemByKey(deviceKey("LateHeadset")));
+    EXPECT_EQ(checkedIn("select_device"), QStringList{"device_auto"});
 }
 
 TEST_F(TrayMenuTest, CommandsForTheController)
