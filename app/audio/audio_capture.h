@@ -73,7 +73,7 @@ public:
     // nothing open when it cannot (InputDeviceException for the device,
     // SoundServerException when no server answers within a few seconds,
     // RecordingFileException for the file), or when stop() came first.
-    virtual QCoro::Task<> start(int number, QString path) = 0;
+    [[nodiscard]] virtual QCoro::Task<> start(int number, QString path) = 0;
     // Closes the device and finishes the file with its final sizes, or ends a
     // start still under way; nothing when no recording runs. Throws Exception
     // when the file cannot be finished.

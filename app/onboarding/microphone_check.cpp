@@ -15,7 +15,8 @@ QCoro::Task<> openDefaultMicrophoneOnce()
         QStringLiteral("microphone_check_%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
     AudioCapture &capture = AudioCapture::instance();
     try {
-        capture.start(AudioCapture::defaultDevice, probe);
+        auto opening = capture.start(AudioCapture::defaultDevice, probe);
+        co_await opening;
         capture.stop();
     } catch (...) {
         QFile::remove(probe);
