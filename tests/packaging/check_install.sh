@@ -61,6 +61,7 @@ grep -qx './usr/bin/Murmelo' "$work/contents" || fail "the package has no /usr/b
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 depends_packages=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+linked_packages=()
 # Every system library that the programs and private libraries name directly
 # comes with a package the .deb depends on.
 for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix"/lib/murmelo/*.so*; do
@@ -76,10 +77,15 @@ for binary in "$prefix/bin/Murmelo" "$prefix/bin/murmelo-engine-worker" "$prefix
     [[ -n $owner ]] || owner=$(dpkg -S "$(realpath "$library")" 2>/dev/null | head -1 | cut -d: -f1 || true)
     [[ -n $owner ]] || { fail "no package owns $needed ($library)"; continue; }
     grep -qxF "$owner" <<<"$depends_packages" || fail "Depends has no $owner (for $needed)"
+    linked_packages+=("$owner")
   done
 done
-grep -q "gstreamer1.0-plugins-good" <<<"$depends" || fail "Depends has no GStreamer plug-ins"
 grep -q "qt6-translations-l10n" <<<"$depends" || fail "Depends has no Qt translations"
+# Nothing more: every other package in Depends comes with a library that a file links.
+for package in $depends_packages; do
+  [[ $package == qt6-translations-l10n ]] && continue
+  printf '%s\n' "${linked_packages[@]}" | grep -qxF "$package" || fail "Depends has $package, which no file links"
+done
 grep -qi "murmelo\|libapp" <<<"$depends" && fail "Depends names a library of the package itself"
 # apt resolves every dependency from the distribution's archive.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 \

@@ -3,8 +3,6 @@
 #include "app/audio/audio_device.h"
 #include "app/audio/input_device_manager.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QString>

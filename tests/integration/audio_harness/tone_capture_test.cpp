@@ -1,6 +1,3 @@
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +35,8 @@ double rms(std::span<const float> samples)
 }
 
 // A tone played into the test sink reaches the default source (the virtual
-// microphone), and Qt Multimedia records it at 16 kHz mono float.
+// microphone), and a recording of it through the sound server at 16 kHz mono
+// float holds the tone.
 TEST(AudioHarnessTest, AToneIntoTheTestSinkIsRecordedFromTheTestMicrophone)
 {
     QTemporaryDir folder;
@@ -49,21 +47,21 @@ TEST(AudioHarnessTest, AToneIntoTheTestSinkIsRecordedFromTheTestMicrophone)
     ASSERT_TRUE(sox.waitForFinished(60000));
     ASSERT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
 
-    const QAudioDevice microphone = QMediaDevices::defaultAudioInput();
-    ASSERT_FALSE(microphone.isNull());
-    EXPECT_EQ(microphone.id(), QByteArray("test_mic"));
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    ASSERT_TRUE(microphone.isFormatSupported(format));
+    QProcess defaultSource;
+    defaultSource.start("pactl", {"get-default-source"});
+    ASSERT_TRUE(defaultSource.waitForFinished(20000));
+    EXPECT_EQ(defaultSource.readAllStandardOutput().trimmed(), QByteArray("test_mic"));
 
-    QAudioSource source(microphone, format);
-    QIODevice *stream = source.start();
-    ASSERT_NE(stream, nullptr);
+    // parec records the default source; small fragments keep the samples
+    // before the tone apart from the tone.
     QByteArray captured;
-    QObject::connect(stream, &QIODevice::readyRead, [&] { captured += stream->readAll(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !captured.isEmpty(); }, 20000)) << "nothing recorded";
+    QProcess recorder;
+    QObject::connect(&recorder, &QProcess::readyReadStandardOutput, [&] { captured += recorder.readAllStandardOutput(); });
+    recorder.start("parec", {"--format=float32le", "--rate=" + QString::number(sampleRate), "--channels=1",
+                             "--latency-msec=50"});
+    ASSERT_TRUE(recorder.waitForStarted(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !captured.isEmpty(); }, 20000))
+        << "nothing recorded: " << recorder.readAllStandardError().toStdString();
     const qsizetype beforeTone = captured.size();
 
     QProcess player;
@@ -74,10 +72,12 @@ TEST(AudioHarnessTest, AToneIntoTheTestSinkIsRecordedFromTheTestMicrophone)
     // Let the last of the tone through the monitor and the virtual source.
     const qsizetype afterTone = captured.size();
     EXPECT_TRUE(QTest::qWaitFor([&] { return captured.size() >= afterTone + sampleRate * qsizetype(sizeof(float)) / 2; }, 20000));
-    source.stop();
+    recorder.terminate();
+    ASSERT_TRUE(recorder.waitForFinished(20000));
+    captured += recorder.readAllStandardOutput();
+    // Stopped at any moment, the last sample may be cut.
+    captured.chop(captured.size() % qsizetype(sizeof(float)));
 
-    EXPECT_EQ(source.format(), format);
-    ASSERT_EQ(captured.size() % qsizetype(sizeof(float)), 0);
     const std::span<const float> all(reinterpret_cast<const float *>(captured.constData()),
                                      captured.size() / sizeof(float));
     const std::span<const float> recorded = all.subspan(beforeTone / sizeof(float));
