@@ -1,6 +1,7 @@
 #include "screen_scene.h"
 #include "screen_sets.h"
 
+#include "app/audio/audio_capture.h"
 #include "app/dictation/recording_form_state.h"
 #include "app/i18n/current_translations.h"
 #include "app/support/preference_keys.h"
@@ -59,6 +60,14 @@ void shootRecordingWindow(ScreenScene &scene)
         scene.shoot(QString::fromLatin1(error.name));
     }
     scene.setFailure(nullptr);
+
+    // A sound server that does not answer: the start says so.
+    scene.capture().startException =
+        std::make_exception_ptr(SoundServerException(QStringLiteral("The sound server did not answer within 5 s")));
+    runTask(scene.form().startRecording());
+    settle();
+    scene.shoot(QStringLiteral("recording-error-soundserver"));
+    scene.capture().startException = nullptr;
 
     runTask(platform::Preferences::instance().setString(prefkeys::recordingWindowCloseBehavior.key(),
                                                         QStringLiteral("alwaysOpen")));
