@@ -37,9 +37,12 @@ QCoro::Task<> SystemTray::setIcon(QString path, bool isTemplate)
     if (m_icon->icon().cacheKey() != cached->cacheKey())
         m_icon->setIcon(*cached);
     // Shown once it has an icon; without a tray yet, Qt shows it when one appears.
-    if (!m_reportedNoTray && !QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_reportedNoTray = true;
-        consoleLog(QStringLiteral("No system tray yet: the tray icon appears when the desktop offers one"));
+    // Asked once only: the question waits on the desktop's panel, which may be
+    // waiting on us for the menu at that moment.
+    if (!m_trayAsked) {
+        m_trayAsked = true;
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            consoleLog(QStringLiteral("No system tray yet: the tray icon appears when the desktop offers one"));
     }
     m_icon->show();
     co_return;

@@ -34,7 +34,7 @@ private:
     QHash<QString, QIcon> m_icons;
     QSystemTrayIcon *m_icon;
     QPointer<QMenu> m_menuWidget;
-    bool m_reportedNoTray = false;
+    bool m_trayAsked = false;
 };
 
 }

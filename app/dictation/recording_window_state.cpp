@@ -3,6 +3,7 @@
 #include "app/account/api_service.h"
 #include "app/account/auth_token_manager.h"
 #include "app/account/token_refresh_service.h"
+#include "app/audio/input_device_manager.h"
 #include "app/audio/leftover_recordings.h"
 #include "app/audio/temporary_recording_dir.h"
 #include "app/crash_reports/breadcrumbs.h"
@@ -179,6 +180,9 @@ void RecordingWindowState::dispose()
 QCoro::Task<> RecordingWindowState::initializeAsync()
 {
     QPointer self(this);
+    // Connects to the sound server without waiting for it: its first listing
+    // comes while the start-up runs, mostly before the tray's first menu.
+    InputDeviceManager::instance();
     startDetached(
         []() -> QCoro::Task<> {
             co_await ModeStorage::getModes();
