@@ -163,6 +163,11 @@ TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
                                  e2e::MurmeloProcess::serviceAddresses(backEnd.baseUrl(), backEnd.baseUrl()));
     const auto log = [&] { return signedIn.output().toStdString(); };
     ASSERT_TRUE(signedIn.start()) << log();
+    // Signed in once the start-up asks for the account: the account page shows
+    // what that answer brought, and opened before it, has no figures and puts
+    // its Logout button elsewhere.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("GET", "/api/v1/auth/user").isEmpty(); }, 30000))
+        << log();
     ASSERT_TRUE(panel.click(signedIn.processId(), QStringLiteral("Settings"))) << log();
     QStringList settings;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = signedIn.visibleWindowsSized(settingsSize)).isEmpty(); },
@@ -173,7 +178,6 @@ TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
     };
     // The rail's Account entry, then the session card's Logout button.
     ASSERT_TRUE(clickAt(70, 266));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("GET", "/api/v1/auth/user").isEmpty(); }, 10000)) << log();
     const QStringList question{"search", "--all", "--onlyvisible", "--pid", QString::number(signedIn.processId()),
                                "--name", "^Logout$"};
     // The button stands there once the account's figures are drawn: a click
