@@ -67,6 +67,11 @@ protected:
 TEST_F(TrayEndToEnd, CloseTheAppEndsTheProgramWithExitCodeZero)
 {
     ASSERT_TRUE(murmelo.start()) << output();
+    // The start-up's menus are in (signed in, the microphone listed): a menu
+    // shown before may be replaced while it shows.
+    ASSERT_TRUE(panel.shows(murmelo.processId(), QStringLiteral("Log out"), 30000)) << output();
+    ASSERT_TRUE(panel.shows(murmelo.processId(), QStringLiteral("Virtual Source test_mic on Monitor of Null Output"), 30000))
+        << output();
     // A click on the icon shows the menu; its last entry is "Close the App".
     ASSERT_TRUE(panel.clickIcon(murmelo.processId())) << output();
     // The menu is a window without a name.
