@@ -82,7 +82,12 @@ TEST_F(RecordingServiceTest, RaisesTheVolumeOnlyWhenAllowedAndRestoresItOnce)
         EXPECT_EQ(runTask(service->stopRecording()), path);
         EXPECT_EQ(runTask(service->stopRecording()), path);
         settleVolume();
-        EXPECT_EQ(command->sets, (allowed.value_or(true) ? QList<int>{100, 40} : QList<int>{}));
+        // Two empty lists are not compared: Qt 6.4 hands their null data to
+        // memcmp, which the sanitized run refuses.
+        if (allowed.value_or(true))
+            EXPECT_EQ(command->sets, (QList<int>{100, 40}));
+        else
+            EXPECT_TRUE(command->sets.isEmpty());
         clock.advance(1000ms);
     }
 }
