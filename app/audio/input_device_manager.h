@@ -39,6 +39,11 @@ public:
 
     const QList<AudioDevice> &availableDevices() const { return m_availableDevices; }
     const std::optional<AudioDevice> &selectedDevice() const { return m_selectedDevice; }
+    // The last listing failed: no sound server answered.
+    bool listingFailed() const { return m_listingFailed; }
+    // The chosen device is missing from the listing of a server that has only
+    // just answered; the choice is kept while the server adds its devices.
+    bool awaitingDevices() const { return m_awaitingDevices; }
 
 signals:
     void changed();
@@ -49,4 +54,5 @@ private:
     QList<AudioDevice> m_availableDevices;
     QHash<QString, AudioDevice> m_devicesByHash;
     bool m_listingFailed = false;
+    bool m_awaitingDevices = false;
 };
