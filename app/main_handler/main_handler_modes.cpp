@@ -83,6 +83,9 @@ QCoro::Task<platform::Value> MainHandler::getAvailableDevices(platform::Value)
     InputDeviceManager &devices = InputDeviceManager::instance();
     auto refresh = devices.refreshAvailableDevices();
     co_await refresh;
+    // An empty list would tell the settings that the chosen device is gone.
+    if (devices.listingFailed())
+        throw Exception(QStringLiteral("The input devices could not be listed"));
     platform::ValueList list;
     for (const AudioDevice &device : devices.availableDevices())
         list.append(deviceValue(device));

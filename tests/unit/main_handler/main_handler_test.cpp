@@ -1,3 +1,4 @@
+#include "app/audio/audio_capture.h"
 #include "app/modes/mode_storage.h"
 #include "app/support/preference_keys.h"
 #include "platform/exception.h"
@@ -114,6 +115,23 @@ TEST_F(MainHandlerTest, ArgumentsOfTheWrongTypeFailAtTheCaller)
     EXPECT_THROW(call("deleteMode", ValueMap{{"id", qint64(7)}}), Exception);
     EXPECT_THROW(call("setLanguage", ValueMap{{"language", qint64(7)}}), Exception);
     EXPECT_THROW(call("setAutoStartSetting", ValueMap{{"enabled", QString("on")}}), Exception);
+}
+
+// An empty list would tell the settings that the chosen microphone is gone.
+TEST_F(MainHandlerTest, ADeviceListingThatFailsIsAnErrorAndTheChoiceIsKept)
+{
+    auto &capture = static_cast<fakes::FakeAudioCapture &>(AudioCapture::instance());
+    capture.devices = {{0, "Built-in Microphone"}, {1, "USB Headset"}};
+    const ValueMap headset{{"id", "1"}, {"label", "USB Headset"}};
+    EXPECT_EQ(call("setSelectedDevice", headset), Value(true));
+
+    capture.listingFailure = "The sound server does not answer";
+    EXPECT_THROW(call("getAvailableDevices"), Exception);
+    EXPECT_EQ(call("getSelectedDevice"), Value(headset));
+
+    capture.listingFailure.reset();
+    EXPECT_EQ(call("getAvailableDevices"), Value(ValueList{ValueMap{{"id", "0"}, {"label", "Built-in Microphone"}}, headset}));
+    EXPECT_EQ(call("getSelectedDevice"), Value(headset));
 }
 
 TEST_F(MainHandlerTest, PreferencesReadTheirDefaultsAndKeepWhatIsStored)
