@@ -75,18 +75,24 @@ QCoro::Task<> RemoteDeviceManager::refreshAvailableDevices()
         platform::debugLog(QStringLiteral("Error listing input devices via remote: ")
                            + currentExceptionText(std::current_exception()));
         availableDevices.clear();
+        listingFailed = true;
         emit changed();
         co_return;
     }
     availableDevices = devices;
+    listingFailed = false;
     if (selectedDevice) {
         const QString hash = selectedDevice->hash;
-        const bool listed = std::any_of(devices.cbegin(), devices.cend(),
-                                        [&hash](const AudioDevice &device) { return device.hash == hash; });
-        if (!listed) {
+        const auto listed = std::find_if(devices.cbegin(), devices.cend(),
+                                         [&hash](const AudioDevice &device) { return device.hash == hash; });
+        if (listed == devices.cend()) {
             platform::debugLog(QStringLiteral("Selected device no longer available, switching to Auto"));
             auto toAuto = setSelectedDevice(std::nullopt);
             co_await toAuto;
+        } else {
+            // The choice read while the sound server was away carries the
+            // device number of before; the server may number it anew.
+            selectedDevice = *listed;
         }
     }
     emit changed();

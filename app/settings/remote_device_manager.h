@@ -22,6 +22,9 @@ public:
     std::optional<AudioDevice> selectedDevice;
     // At most one device per id, in the order the main window listed them.
     QList<AudioDevice> availableDevices;
+    // The last listing failed (the sound server is away): the empty list says
+    // nothing about the chosen device, which is kept.
+    bool listingFailed = false;
 
     QCoro::Task<> loadSelectedDevice();
     QCoro::Task<> refreshAvailableDevices();

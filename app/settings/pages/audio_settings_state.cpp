@@ -15,16 +15,28 @@ AudioSettingsState::AudioSettingsState(RemoteDeviceManager &deviceManager, Remot
     connect(&m_configManager, &RemoteConfigManager::changed, this, &AudioSettingsState::changed);
 }
 
-QList<AudioSettingsState::DeviceEntry> AudioSettingsState::deviceEntries() const
+QList<AudioDevice> AudioSettingsState::offeredDevices() const
 {
-    QList<DeviceEntry> entries{{std::nullopt, t.audio.auto_()}};
+    QList<AudioDevice> offered;
     QSet<QString> seen;
     for (const AudioDevice &device : m_deviceManager.availableDevices) {
         if (seen.contains(device.id))
             continue;
         seen.insert(device.id);
-        entries.append({device.id, device.label});
+        offered.append(device);
     }
+    // The sound server is away: the choice is kept, so the menu shows it.
+    const std::optional<AudioDevice> &selected = m_deviceManager.selectedDevice;
+    if (m_deviceManager.listingFailed && selected && !seen.contains(selected->id))
+        offered.append(*selected);
+    return offered;
+}
+
+QList<AudioSettingsState::DeviceEntry> AudioSettingsState::deviceEntries() const
+{
+    QList<DeviceEntry> entries{{std::nullopt, t.audio.auto_()}};
+    for (const AudioDevice &device : offeredDevices())
+        entries.append({device.id, device.label});
     return entries;
 }
 
@@ -33,7 +45,7 @@ std::optional<QString> AudioSettingsState::selectedEntry() const
     const std::optional<AudioDevice> &selected = m_deviceManager.selectedDevice;
     if (!selected)
         return std::nullopt;
-    for (const AudioDevice &device : m_deviceManager.availableDevices) {
+    for (const AudioDevice &device : offeredDevices()) {
         if (device.id == selected->id)
             return device.id;
     }
@@ -48,7 +60,8 @@ QCoro::Task<> AudioSettingsState::loadDevices()
     co_await selected;
     auto listing = devices.refreshAvailableDevices();
     co_await listing;
-    if (devices.selectedDevice) {
+    // A listing that failed says nothing about the chosen device.
+    if (devices.selectedDevice && !devices.listingFailed) {
         const QString id = devices.selectedDevice->id;
         const bool listed = std::any_of(devices.availableDevices.begin(), devices.availableDevices.end(),
                                         [&](const AudioDevice &device) { return device.id == id; });
@@ -66,7 +79,7 @@ QCoro::Task<> AudioSettingsState::loadDevices()
 QCoro::Task<> AudioSettingsState::chooseDevice(std::optional<QString> id)
 {
     std::optional<AudioDevice> chosen;
-    for (const AudioDevice &device : m_deviceManager.availableDevices) {
+    for (const AudioDevice &device : offeredDevices()) {
         if (id && device.id == *id) {
             chosen = device;
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/audio/audio_device.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -28,13 +30,14 @@ public:
 
     RemoteConfigManager &configManager() const { return m_configManager; }
     bool isLoading() const { return m_isLoading; }
-    // "Default" first, then the first device of each id in list order.
+    // "Default" first, then the first device of each id in list order; while
+    // the devices cannot be listed, the kept choice.
     QList<DeviceEntry> deviceEntries() const;
-    // The chosen entry: the selected device when it is listed, else Default.
+    // The chosen entry: the selected device when it is offered, else Default.
     std::optional<QString> selectedEntry() const;
 
-    // Reads the choice and the list; a chosen device no longer listed is
-    // replaced by Default in the main window.
+    // Reads the choice and the list; a chosen device that a working listing
+    // no longer holds is replaced by Default in the main window.
     QCoro::Task<> loadDevices();
     QCoro::Task<> chooseDevice(std::optional<QString> id);
 
@@ -42,6 +45,9 @@ signals:
     void changed();
 
 private:
+    // The devices the menu offers, after "Default".
+    QList<AudioDevice> offeredDevices() const;
+
     RemoteDeviceManager &m_deviceManager;
     RemoteConfigManager &m_configManager;
     bool m_isLoading = true;

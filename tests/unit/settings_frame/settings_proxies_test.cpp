@@ -4,6 +4,7 @@
 #include "app/settings/remote_device_manager.h"
 #include "app/settings/remote_mode_manager.h"
 #include "platform/exception.h"
+#include "support/log_capture.h"
 #include "support/main_handler_fixture.h"
 
 #include <QSignalSpy>
@@ -166,6 +167,37 @@ TEST(RemoteDeviceManager, AFailedListEmptiesItAndABadItemFailsTheWholeRefresh)
     main.answers["getAvailableDevices"] = ValueList{device("1", "Mic"), ValueMap{{"id", "2"}, {"label", qint64(4)}}};
     runTask(devices.refreshAvailableDevices());
     EXPECT_TRUE(devices.availableDevices.isEmpty());
+}
+
+// The sound server is away: the main window's listing fails, which says
+// nothing about the chosen device.
+TEST(RemoteDeviceManager, AFailedListingKeepsTheChoiceAndSaysItFailed)
+{
+    ScriptedMainWindow main;
+    main.answers["getSelectedDevice"] = device("3", "USB Mic");
+    main.failing.insert("getAvailableDevices");
+    RemoteDeviceManager devices;
+    devices.availableDevices = {{"3", "USB Mic", RemoteDeviceManager::generateDeviceHash("USB Mic")}};
+    runTask(devices.loadSelectedDevice());
+    QSignalSpy changed(&devices, &RemoteDeviceManager::changed);
+    testsupport::LogCapture log;
+    runTask(devices.refreshAvailableDevices());
+    EXPECT_TRUE(devices.listingFailed);
+    EXPECT_TRUE(devices.availableDevices.isEmpty());
+    ASSERT_TRUE(devices.selectedDevice.has_value());
+    EXPECT_EQ(devices.selectedDevice->label, QString("USB Mic"));
+    EXPECT_EQ(main.calls.last().method, QString("getAvailableDevices")) << "the choice was reset";
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(log.lines.contains("Error listing input devices via remote: Exception: no answer")) << log.lines.join('\n').toStdString();
+
+    // Back, the server numbers its devices anew: the choice follows its label.
+    main.failing.clear();
+    main.answers["getAvailableDevices"] = ValueList{device("0", "USB Mic")};
+    runTask(devices.refreshAvailableDevices());
+    EXPECT_FALSE(devices.listingFailed);
+    EXPECT_EQ(devices.selectedDevice,
+              (AudioDevice{"0", "USB Mic", RemoteDeviceManager::generateDeviceHash("USB Mic")}));
+    EXPECT_EQ(main.calls.last().method, QString("getAvailableDevices"));
 }
 
 TEST(RemoteApiManager, CopiesTheAccountAndFallsBackToSignedOut)
