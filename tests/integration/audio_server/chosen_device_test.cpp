@@ -4,6 +4,7 @@
 #include "app/audio/input_device_manager.h"
 #include "app/audio/pulse_audio_capture.h"
 #include "app/support/preference_keys.h"
+#include "microphone_lookup.h"
 #include "private_sound_server.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
@@ -13,29 +14,8 @@
 #include <gtest/gtest.h>
 
 using audioserver::PrivateSoundServer;
-
-namespace {
-
-std::optional<AudioDevice> listed(const InputDeviceManager &devices, const QString &name)
-{
-    for (const AudioDevice &device : devices.availableDevices())
-        if (device.label.contains(name))
-            return device;
-    return std::nullopt;
-}
-
-// The name of the source that the only client's recording stream reads.
-QString recordedSource(const PrivateSoundServer &server)
-{
-    const QStringList streams = server.clientRecordings();
-    const QString index = streams.size() == 1 ? streams.first().section(QLatin1Char('\t'), 1, 1) : QString();
-    for (const QString &line : server.pactl({"list", "short", "sources"}).value_or(QString()).split(QLatin1Char('\n')))
-        if (!index.isEmpty() && line.section(QLatin1Char('\t'), 0, 0) == index)
-            return line.section(QLatin1Char('\t'), 1, 1);
-    return {};
-}
-
-}
+using audioserver::listed;
+using audioserver::recordedSource;
 
 TEST(ChosenInputDevice, OutlivesASoundServerRestartAndIsRecordedFromAfterIt)
 {
