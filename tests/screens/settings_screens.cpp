@@ -2,12 +2,14 @@
 #include "screen_sets.h"
 
 #include "app/account/api_service.h"
+#include "app/audio/input_device_manager.h"
 #include "app/i18n/locale_settings.h"
 #include "app/dictation/recording_window.h"
 #include "app/dictation/recording_window_state.h"
 #include "app/settings/pages/hotkey_config_page.h"
 #include "app/settings/pages/hotkey_config_page_state.h"
 #include "app/settings/remote_api_manager.h"
+#include "app/settings/remote_device_manager.h"
 #include "app/settings/settings_frame_state.h"
 #include "app/settings/settings_navigator.h"
 #include "app/settings/settings_page.h"
@@ -68,6 +70,37 @@ void shootDialog(ScreenScene &scene, QAbstractButton *button, const QString &nam
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The card keeps showing a microphone chosen before the sound server went away.
+void shootSoundServerAway(ScreenScene &scene, SettingsPage &view)
+{
+    fakes::FakeAudioCapture &capture = scene.capture();
+    const QList<CaptureDevice> devices = capture.devices;
+    const QString headset = QStringLiteral("USB Headset");
+    capture.setDevices({{0, QStringLiteral("Test Mic")}, {1, headset}});
+    InputDeviceManager &manager = InputDeviceManager::instance();
+    runTask(manager.refreshAvailableDevices());
+    runTask(manager.saveSelectedDevice(manager.getDeviceByHash(InputDeviceManager::generateDeviceHash(headset))));
+    capture.listingFailure = QStringLiteral("The sound server does not answer");
+    auto *refresh = view.page(configurationPage)->findChild<QPushButton *>(QStringLiteral("refreshDevicesButton"));
+    if (!refresh) {
+        scene.fail("The configuration page shows no audio card");
+        return;
+    }
+    refresh->click();
+    if (!QTest::qWaitFor([] { return RemoteDeviceManager::instance().listingFailed; }, 3000))
+        scene.fail("The audio card never asked for the devices");
+    scene.advance(100ms);
+    scene.shoot(QStringLiteral("settings-audio-server-away"));
+
+    capture.listingFailure.reset();
+    capture.setDevices(devices);
+    runTask(manager.saveSelectedDevice(std::nullopt));
+    refresh->click();
+    if (!QTest::qWaitFor([] { return !RemoteDeviceManager::instance().listingFailed; }, 3000))
+        scene.fail("The audio card never listed the devices again");
+    scene.advance(100ms);
+}
+
 void shootPages(ScreenScene &scene, SettingsPage &view, const QString &suffix)
 {
     for (const auto &[index, name] : {std::pair{homePage, "settings-home"}, std::pair{configurationPage, "settings-configuration"},
@@ -82,6 +115,8 @@ void shootPages(ScreenScene &scene, SettingsPage &view, const QString &suffix)
     scrollTo(view.page(configurationPage), true);
     scene.advance(100ms);
     scene.shoot(QStringLiteral("settings-audio") + suffix);
+    if (suffix.isEmpty())
+        shootSoundServerAway(scene, view);
     scrollTo(view.page(configurationPage), false);
 
     auto *hotkeyPage = new HotkeyConfigPage(&view.navigator());
