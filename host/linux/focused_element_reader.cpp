@@ -1,8 +1,8 @@
 #include "host/linux/focused_element_reader.h"
 
-#include <QDBusArgument>
+#include "host/linux/atspi_calls.h"
+
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusReply>
 
 namespace host {
@@ -13,10 +13,9 @@ constexpr qint64 readBudgetMs = 500;
 constexpr int maxDepth = 40;
 constexpr int maxNodes = 3000;
 
-// AT-SPI state bits and roles (at-spi2-core's atspi-constants.h).
-constexpr int stateActive = 1;
-constexpr int stateEditable = 7;
-constexpr int stateFocused = 12;
+using atspi::has;
+
+// AT-SPI roles (at-spi2-core's atspi-constants.h).
 constexpr uint roleComboBox = 11;
 constexpr uint rolePasswordText = 40;
 constexpr uint roleTerminal = 60;
@@ -25,11 +24,6 @@ constexpr uint roleEditBar = 77;
 constexpr uint roleEntry = 79;
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
-
-bool has(quint64 states, int bit)
-{
-    return states & (quint64(1) << bit);
-}
 
 }
 
@@ -57,7 +51,7 @@ FocusedElement AtSpiFocusedElement::describe(uint atSpiRole, quint64 atSpiStates
     FocusedElement element{FocusedElement::Outcome::Found};
     element.role = roleName(atSpiRole).value_or(QStringLiteral("AXUnknown"));
     // A terminal says it is editable, but Ctrl+V does not paste there.
-    if (atSpiRole != roleTerminal && has(atSpiStates, stateEditable))
+    if (atSpiRole != roleTerminal && has(atSpiStates, atspi::stateEditable))
         element.subrole = QStringLiteral("ContentEditable");
     return element;
 }
@@ -69,15 +63,10 @@ bool AtSpiFocusedElement::outOfTime() const
 
 std::optional<QDBusConnection> AtSpiFocusedElement::accessibilityBus()
 {
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (!session.isConnected())
+    const std::optional<QString> address = atspi::busAddress(callTimeoutMs);
+    if (!address)
         return std::nullopt;
-    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = session.call(request, QDBus::Block, callTimeoutMs);
-    if (!address.isValid() || address.value().isEmpty())
-        return std::nullopt;
-    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), QStringLiteral("murmelo-a11y"));
+    QDBusConnection bus = QDBusConnection::connectToBus(*address, QStringLiteral("murmelo-a11y"));
     if (!bus.isConnected())
         return std::nullopt;
     return bus;
@@ -86,40 +75,12 @@ std::optional<QDBusConnection> AtSpiFocusedElement::accessibilityBus()
 std::optional<QList<AtSpiFocusedElement::Node>> AtSpiFocusedElement::children(QDBusConnection &bus, const Node &node)
 {
     ++m_visited;
-    QDBusMessage request =
-        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetChildren"));
-    const QDBusMessage reply = bus.call(request, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QList<Node> nodes;
-    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        Node child;
-        QDBusObjectPath path;
-        list.beginStructure();
-        list >> child.service >> path;
-        list.endStructure();
-        child.path = path.path();
-        nodes.append(child);
-    }
-    list.endArray();
-    return nodes;
+    return atspi::children(bus, node, callTimeoutMs);
 }
 
 std::optional<quint64> AtSpiFocusedElement::states(QDBusConnection &bus, const Node &node)
 {
-    QDBusMessage request =
-        QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, QStringLiteral("GetState"));
-    const QDBusMessage reply = bus.call(request, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QList<uint> words;
-    reply.arguments().constFirst().value<QDBusArgument>() >> words;
-    quint64 bits = 0;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        bits |= quint64(words.at(i)) << (32 * i);
-    return bits;
+    return atspi::states(bus, node, callTimeoutMs);
 }
 
 std::optional<AtSpiFocusedElement::Node> AtSpiFocusedElement::focusedWithin(QDBusConnection &bus, const Node &node,
@@ -129,7 +90,7 @@ std::optional<AtSpiFocusedElement::Node> AtSpiFocusedElement::focusedWithin(QDBu
         return std::nullopt;
     // A window that is a text field itself has the focus itself.
     const std::optional<quint64> nodeStates = states(bus, node);
-    if (nodeStates && has(*nodeStates, stateFocused))
+    if (nodeStates && has(*nodeStates, atspi::stateFocused))
         return node;
     const std::optional<QList<Node>> below = children(bus, node);
     for (const Node &child : below.value_or(QList<Node>()))
@@ -153,7 +114,7 @@ FocusedElement AtSpiFocusedElement::read()
         const std::optional<QList<Node>> windows = children(*bus, application);
         for (const Node &window : windows.value_or(QList<Node>())) {
             const std::optional<quint64> windowStates = states(*bus, window);
-            if (!windowStates || !has(*windowStates, stateActive))
+            if (!windowStates || !has(*windowStates, atspi::stateActive))
                 continue;
             const std::optional<Node> focused = focusedWithin(*bus, window, 0);
             if (!focused)

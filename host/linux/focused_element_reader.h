@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/accessibility_backend.h"
+#include "host/linux/atspi_calls.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -35,11 +36,7 @@ public:
     static FocusedElement describe(uint atSpiRole, quint64 atSpiStates);
 
 private:
-    struct Node
-    {
-        QString service;
-        QString path;
-    };
+    using Node = atspi::Node;
 
     std::optional<QDBusConnection> accessibilityBus();
     std::optional<QList<Node>> children(QDBusConnection &bus, const Node &node);

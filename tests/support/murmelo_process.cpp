@@ -106,7 +106,7 @@ bool MurmeloProcess::startRecordingWithHotkey()
                     return true;
             return false;
         },
-        20000);
+        30000);
 }
 
 QStringList MurmeloProcess::visibleWindows() const

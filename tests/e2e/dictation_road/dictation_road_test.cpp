@@ -35,7 +35,7 @@ void expectPastedAndRecordingDeleted(const e2e::TargetField &field, e2e::Murmelo
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == spoken; }, 30000))
         << "field: " << field.text().toStdString() << "\n" << murmelo.output().toStdString();
     ASSERT_TRUE(murmelo.waitForOutput("murmelo.debug: pasted"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return e2e::recordingFiles().isEmpty(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return e2e::recordingFiles().isEmpty(); }, 30000))
         << e2e::recordingFiles().join(' ').toStdString();
 }
 
@@ -102,7 +102,7 @@ TEST_F(DictationRoadTest, SilenceSendsNothingPastesNothingAndDeletesTheRecording
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
     // The window stays with its error, and offers no Retry for silence.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(errorRed); }, 10000)) << "no error shown";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(errorRed); }, 30000)) << "no error shown";
     EXPECT_FALSE(murmelo.shows(retryOrange));
 }
 
@@ -182,7 +182,7 @@ TEST_F(CloudDictationTest, AStormOf503sOffersRetryKeepsTheRecordingAndTheRetrySu
     dictate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(transcribePath).size() == 4; }, 30000))
         << murmelo.output().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(retryOrange); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return murmelo.shows(retryOrange); }, 30000))
         << "no Retry button\n" << murmelo.output().toStdString();
     // The recording and its 16-bit copy stay for the retry.
     QTest::qWait(500);

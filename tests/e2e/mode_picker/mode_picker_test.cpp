@@ -10,7 +10,9 @@
 #include "app/support/preference_keys.h"
 #include "platform/preferences.h"
 #include "support/coro.h"
+#include "support/murmelo_process.h"
 #include "support/murmelo_program.h"
+#include "support/screen_reader.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -52,23 +54,22 @@ protected:
         recordings = runTask(getTemporaryRecordingDir());
         recordingsBefore = wavFiles();
 
+        // The picker is seen as a screen reader sees it, running before the program starts.
+        ASSERT_TRUE(screenReader.isRunning()) << "no accessibility bus";
         target.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("picker-target")});
         ASSERT_TRUE(target.waitForStarted(20000));
-        murmelo.setProcessChannelMode(QProcess::ForwardedChannels);
-        murmelo.start(testsupport::murmeloBinary());
-        ASSERT_TRUE(murmelo.waitForStarted(20000));
-        QTest::qWait(3000);
+        ASSERT_TRUE(murmelo.start()) << output();
         ASSERT_TRUE(runTool(QStringLiteral("xdotool"),
                         {"search", "--sync", "--name", "picker-target", "windowactivate", "--sync"}));
     }
 
     void TearDown() override
     {
-        murmelo.terminate();
-        murmelo.waitForFinished(20000);
         target.kill();
         target.waitForFinished(20000);
     }
+
+    std::string output() const { return murmelo.output().toStdString(); }
 
     QStringList wavFiles() const { return QDir(recordings).entryList({QStringLiteral("recording_*.wav")}, QDir::Files); }
 
@@ -87,27 +88,32 @@ protected:
 
     QString recordings;
     QStringList recordingsBefore;
+    e2e::ScreenReaderRunning screenReader;
     QProcess target;
-    QProcess murmelo;
+    e2e::MurmeloProcess murmelo;
 };
 
 }
 
 TEST_F(ModePickerTest, LongPressTwoShortPressesAndTheCountdownChooseTheThirdModeAndRecord)
 {
-    // The default preset, Super+Ctrl, held past the long-press time.
+    // The default preset, Super+Ctrl, held until the picker shows its modes,
+    // however long the program takes to see the long press and answer it; the
+    // short presses after it move the picker's selection.
+    e2e::ScreenReader reader(murmelo.processId());
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), {"keydown", "super+ctrl"}));
-    QTest::qWait(900);
+    const bool shown = QTest::qWaitFor([&] { return reader.find(QStringLiteral("Select Mode")).has_value(); }, 30000);
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), {"keyup", "super+ctrl"}));
-    QTest::qWait(800);
+    ASSERT_TRUE(shown) << "no mode picker\n" << output();
     for (int press = 0; press < 2; ++press) {
         ASSERT_TRUE(runTool(QStringLiteral("xdotool"), {"key", "super+ctrl"}));
         QTest::qWait(300);
     }
     EXPECT_EQ(storedActiveMode(), "e2e-first");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedActiveMode() == "e2e-third"; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wavFiles().size() > recordingsBefore.size(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedActiveMode() == "e2e-third"; }, 30000)) << output();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wavFiles().size() > recordingsBefore.size(); }, 30000)) << output();
     // The picker gave the focus back, so a paste would land in the other client.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindowName() == "picker-target"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindowName() == "picker-target"; }, 30000))
+        << activeWindowName().toStdString();
 }

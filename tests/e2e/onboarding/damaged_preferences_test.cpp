@@ -36,11 +36,15 @@ QList<WId> stackingOrder()
     return order;
 }
 
-bool clickAt(const QPoint &global)
+// A click at a point of the window, placed by where the X server has the
+// window now: the window manager may still move it after this process heard
+// where it went.
+bool clickIn(QWidget *window, const QPoint &point)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                              QString::number(global.x()), QString::number(global.y()),
+                                              QStringLiteral("--window"), QString::number(window->winId()),
+                                              QString::number(point.x()), QString::number(point.y()),
                                               QStringLiteral("click"), QStringLiteral("1")});
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
@@ -109,8 +113,8 @@ TEST_F(DamagedPreferencesStart, TheMessageIsAboveTheFirstRunWindowWhichStillAnsw
     EXPECT_GT(order.indexOf(message->winId()), order.indexOf(window->winId()));
 
     // A click on the first-run window's Continue, as the user clicks, moves on.
-    ASSERT_TRUE(clickAt(next->mapToGlobal(next->rect().center())));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page()->state()->currentStep() == 1; }, 10000))
+    ASSERT_TRUE(clickIn(window, next->mapTo(window, next->rect().center())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page()->state()->currentStep() == 1; }, 30000))
         << "Continue did not answer";
     EXPECT_TRUE(message->isVisible()) << "the message waits for its own button";
 }

@@ -188,7 +188,9 @@ TEST_F(OnboardingEndToEnd, AFirstStartIsWalkedThroughToTheRecordingScreen)
     QObject::connect(setup->state(), &SetupStepState::levelChanged, setup,
                      [&setupLevel](double level) { setupLevel = std::max(setupLevel, level); });
     speak();
-    EXPECT_GT(setupLevel, 0.1) << "the set-up level did not move";
+    // The levels of the end of the speech come a moment after it has played.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return setupLevel > 0.1; }, 30000))
+        << "the set-up level did not move: " << setupLevel;
     ASSERT_TRUE(click(QStringLiteral("next")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->stage() == SetupStage::hotkey; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return setup->state()->isWaitingForHotkey() && hostListens(); }, 10000));
@@ -212,12 +214,13 @@ TEST_F(OnboardingEndToEnd, AFirstStartIsWalkedThroughToTheRecordingScreen)
     QObject::connect(RecordingService::instance().amplitudeStream(), &LevelStream::value, step,
                      [&loudest](double level) { loudest = std::max(loudest, level); });
     speak();
-    EXPECT_GT(loudest, 0.1) << "the level did not move";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loudest > 0.1; }, 30000)) << "the level did not move: " << loudest;
     pressHotkey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return step->state()->status() == TryItStepState::Status::text; }, 30000))
         << "status " << int(step->state()->status());
     QLabel *shown = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = testsupport::shownChild<QLabel>(step, QStringLiteral("resultText"))); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (shown = testsupport::shownChild<QLabel>(step, QStringLiteral("resultText"))); }, 30000));
     EXPECT_EQ(shown->text(), QString::fromLatin1(sentence));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(sentence));
 

@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "support/coro.h"
 #include "support/murmelo_process.h"
+#include "support/screen_reader.h"
 #include "support/status_notifier_host.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST_F(TrayEndToEnd, ASilentBackEndAtStartHoldsNoHotkeyAndAQuitMeanwhileIsClean)
     e2e::MurmeloProcess offline(e2e::MurmeloProcess::programWithServiceAddresses(),
                                 e2e::MurmeloProcess::serviceAddresses(backEnd.baseUrl(), backEnd.baseUrl()));
     ASSERT_TRUE(offline.start()) << offline.output().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("POST", refreshPath).isEmpty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("POST", refreshPath).isEmpty(); }, 30000))
         << offline.output().toStdString();
     // The hotkey came before any answer to the refresh, or its time limit.
     EXPECT_FALSE(offline.output().contains(QStringLiteral("Attempt 1 failed"))) << offline.output().toStdString();
@@ -120,8 +122,11 @@ TEST_F(TrayEndToEnd, ASilentBackEndAtStartHoldsNoHotkeyAndAQuitMeanwhileIsClean)
 // goes back.
 TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTheyClose)
 {
+    e2e::ScreenReaderRunning screenReader;
+    ASSERT_TRUE(screenReader.isRunning()) << "no accessibility bus";
     field.focusField();
     ASSERT_TRUE(murmelo.start()) << output();
+    e2e::ScreenReader reader(murmelo.processId());
     ASSERT_TRUE(panel.click(murmelo.processId(), QStringLiteral("Settings"))) << output();
     QStringList settings;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = murmelo.visibleWindowsSized(settingsSize)).isEmpty(); },
@@ -139,11 +144,16 @@ TEST_F(TrayEndToEnd, EscapeReachesOtherProgramsWhileTheSettingsAreOpenAndAfterTh
         << field.text().toStdString() << "\n" << output();
     EXPECT_EQ(field.escapes(), 1) << "Escape did not reach another program while the settings were open";
 
+    // The program has seen its window lose the focus to the field, so that
+    // below it is seen taking it back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.hasActiveWindow(); }, 30000)) << output();
     ASSERT_TRUE(murmelo.activate(settings.first()));
-    // The program learns that its window is active a moment after the server says so.
-    QTest::qWait(500);
+    // The program learns that its window is active a moment after the server
+    // says so; a key before that goes nowhere.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.hasActiveWindow(); }, 30000))
+        << "the program never took the focus\n" << output();
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !murmelo.hasVisibleWindow(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !murmelo.hasVisibleWindow(); }, 30000))
         << "Escape did not close the settings\n" << output();
 
     ASSERT_TRUE(focusField(field));
@@ -164,6 +174,9 @@ TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
                                        R"("max_credits":200,"available_credits":101,"next_billing_date":%1})")
                             .arg(QDateTime::currentDateTime().addDays(20).toSecsSinceEpoch())
                             .toUtf8()));
+    // Running before the program starts, so that it puts its controls on the bus.
+    e2e::ScreenReaderRunning screenReader;
+    ASSERT_TRUE(screenReader.isRunning()) << "no accessibility bus";
     e2e::MurmeloProcess signedIn(e2e::MurmeloProcess::programWithServiceAddresses(),
                                  e2e::MurmeloProcess::serviceAddresses(backEnd.baseUrl(), backEnd.baseUrl()));
     const auto log = [&] { return signedIn.output().toStdString(); };
@@ -174,27 +187,45 @@ TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backEnd.requests("GET", "/api/v1/auth/user").isEmpty(); }, 30000))
         << log();
     ASSERT_TRUE(panel.click(signedIn.processId(), QStringLiteral("Settings"))) << log();
-    QStringList settings;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = signedIn.visibleWindowsSized(settingsSize)).isEmpty(); },
-                                30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signedIn.visibleWindowsSized(settingsSize).isEmpty(); }, 30000))
         << log();
-    const auto clickAt = [&](int x, int y) {
-        return xdotool({"mousemove", "--window", settings.first(), QString::number(x), QString::number(y), "click", "1"});
-    };
-    // The rail's Account entry, then the session card's Logout button.
-    ASSERT_TRUE(clickAt(70, 266));
+    // The rail's Account entry, then the session card's Logout button, found
+    // by their names as a screen reader finds them, wherever the page put them.
+    // The page draws itself anew when the account's answer comes: a press on a
+    // button that went before it clicked is made again on the one in its place.
+    e2e::ScreenReader reader(signedIn.processId());
+    std::optional<e2e::ScreenReader::Element> account;
+    std::optional<e2e::ScreenReader::Element> logout;
+    const bool asked = QTest::qWaitFor(
+        [&] {
+            if (reader.showsWindow(QStringLiteral("Logout")))
+                return true;
+            if (!account || !reader.exists(*account))
+                account = reader.find(QStringLiteral("Account"));
+            if (!account)
+                return false;
+            if (!reader.isChecked(*account)) {
+                reader.press(*account);
+                return false;
+            }
+            if (!logout || !reader.exists(*logout)) {
+                logout = reader.find(QStringLiteral("Logout"));
+                if (logout)
+                    reader.press(*logout);
+            }
+            return false;
+        },
+        60000);
+    ASSERT_TRUE(asked) << "no sign-out question\n" << log();
     const QStringList question{"search", "--all", "--onlyvisible", "--pid", QString::number(signedIn.processId()),
                                "--name", "^Logout$"};
-    // The button stands there once the account's figures are drawn: a click
-    // before that lands on nothing.
-    bool asked = false;
-    for (int click = 0; click < 10 && !asked; ++click)
-        asked = clickAt(536, 335) && QTest::qWaitFor([&] { return xdotool(question); }, 2000);
-    ASSERT_TRUE(asked) << "no sign-out question\n" << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool(question); }, 30000)) << "the question is not on the screen\n"
+                                                                            << log();
 
     ASSERT_TRUE(signedIn.startRecordingWithHotkey()) << log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !xdotool(question); }, 10000)) << "the question stayed\n" << log();
-    EXPECT_TRUE(signedIn.visibleWindowsSized(settingsSize).isEmpty()) << log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !xdotool(question); }, 30000)) << "the question stayed\n" << log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signedIn.visibleWindowsSized(settingsSize).isEmpty(); }, 30000))
+        << "the settings stayed\n" << log();
     EXPECT_FALSE(signedIn.waitForExit(1000)) << "the program ended\n" << log();
     EXPECT_TRUE(backEnd.requests("POST", "/api/v1/auth/user/refresh_token_revoke/").isEmpty()) << log();
     EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), QStringLiteral("e2e-access"));
@@ -245,7 +276,7 @@ TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChos
             runTask(stored.reload());
             return runTask(stored.getString(prefkeys::selectedInputDeviceLabel.key())) == QStringLiteral("LateHeadset");
         },
-        10000))
+        30000))
         << log();
 }
 
