@@ -7,6 +7,14 @@
 #include <QSystemTrayIcon>
 
 namespace platform {
+namespace {
+
+QString identityOf(const TrayMenuItem &item)
+{
+    return QString::number(int(item.kind)) + QLatin1Char(':') + item.key.value_or(QString());
+}
+
+}
 
 SystemTray::SystemTray(QObject *parent) : Tray(parent), m_icon(new QSystemTrayIcon(this))
 {
@@ -51,12 +59,14 @@ QCoro::Task<> SystemTray::setIcon(QString path, bool isTemplate)
 QCoro::Task<> SystemTray::setContextMenu(QList<TrayMenuItem> menu)
 {
     replaceMenu(std::move(menu));
-    auto *widget = new QMenu;
-    addItems(widget, m_menu);
-    m_icon->setContextMenu(widget);
-    if (m_menuWidget)
-        m_menuWidget->deleteLater();
-    m_menuWidget = widget;
+    const bool first = !m_menuWidget;
+    if (first)
+        m_menuWidget = new QMenu;
+    showItems(m_menuWidget, m_menu);
+    // Handed over once filled: the panel's copy of the menu is made from its
+    // actions then, and follows their changes from there on.
+    if (first)
+        m_icon->setContextMenu(m_menuWidget);
     co_return;
 }
 
@@ -66,28 +76,65 @@ void SystemTray::popUpContextMenu()
         m_menuWidget->popup(QCursor::pos());
 }
 
-void SystemTray::addItems(QMenu *menu, const QList<TrayMenuItem> &items)
+void SystemTray::showItems(QMenu *menu, const QList<TrayMenuItem> &items)
 {
-    for (const TrayMenuItem &item : items) {
-        if (item.kind == TrayMenuItem::Kind::Separator) {
-            menu->addSeparator();
+    QList<QAction *> unused = menu->actions();
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const TrayMenuItem &item = items[index];
+        QAction *action = takeActionFor(item, unused);
+        if (!action)
+            action = newAction(menu, item);
+        m_entries.insert(action, {identityOf(item), item.id});
+        const QList<QAction *> shown = menu->actions();
+        if (shown.value(index) != action)
+            menu->insertAction(shown.value(index), action);
+        if (item.kind == TrayMenuItem::Kind::Separator)
             continue;
-        }
-        if (item.kind == TrayMenuItem::Kind::Submenu) {
-            QMenu *submenu = menu->addMenu(item.label);
-            submenu->setEnabled(!item.disabled);
-            addItems(submenu, item.submenu);
-            continue;
-        }
-        QAction *action = menu->addAction(item.label);
+        // Unchanged values change nothing: an open menu is not redrawn, the
+        // panel is not told.
+        action->setText(item.label);
         action->setEnabled(!item.disabled);
-        if (item.kind == TrayMenuItem::Kind::Checkbox) {
-            action->setCheckable(true);
-            action->setChecked(item.checked);
-        }
-        const qint64 id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { emit menuItemClicked(id); });
+        action->setCheckable(item.kind == TrayMenuItem::Kind::Checkbox);
+        action->setChecked(item.checked);
+        if (item.kind == TrayMenuItem::Kind::Submenu)
+            showItems(action->menu(), item.submenu);
     }
+    for (QAction *gone : unused) {
+        menu->removeAction(gone);
+        // Later: it may be the action whose click is being reported.
+        if (QMenu *submenu = gone->menu())
+            submenu->deleteLater();
+        else
+            gone->deleteLater();
+    }
+}
+
+QAction *SystemTray::takeActionFor(const TrayMenuItem &item, QList<QAction *> &unused) const
+{
+    const QString identity = identityOf(item);
+    for (auto action = unused.begin(); action != unused.end(); ++action) {
+        if (m_entries.value(*action).identity == identity) {
+            QAction *found = *action;
+            unused.erase(action);
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QAction *SystemTray::newAction(QMenu *menu, const TrayMenuItem &item)
+{
+    QAction *action = nullptr;
+    if (item.kind == TrayMenuItem::Kind::Submenu) {
+        action = (new QMenu(menu))->menuAction();
+    } else {
+        action = new QAction(menu);
+        action->setSeparator(item.kind == TrayMenuItem::Kind::Separator);
+        // The id of the item it shows now: the entry means the same across menus.
+        connect(action, &QAction::triggered, this, [this, action] { emit menuItemClicked(m_entries.value(action).id); });
+    }
+    connect(action, &QObject::destroyed, this, [this, action] { m_entries.remove(action); });
+    return action;
 }
 
 bool SystemTray::isAvailable() const

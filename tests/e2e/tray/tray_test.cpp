@@ -13,9 +13,9 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -46,6 +46,39 @@ bool focusField(e2e::TargetField &field)
     return xdotool({"search", "--sync", "--onlyvisible", "--name", "dictation target", "windowactivate", "--sync"});
 }
 
+// A PulseAudio of the test's own, so that a microphone plugged in disturbs no
+// other test; a program started after it records from it.
+struct OwnSoundServer
+{
+    QTemporaryDir folder;
+    audioserver::PrivateSoundServer server{folder.filePath(QStringLiteral("pulse"))};
+};
+
+// The microphone chosen in a test goes with it: the other tests record from
+// the default microphone.
+class MicrophoneChoice
+{
+public:
+    MicrophoneChoice() { forget(); }
+    ~MicrophoneChoice() { forget(); }
+
+    // The label of the stored choice, as the program has stored it last.
+    QString label() const
+    {
+        platform::Preferences &stored = platform::Preferences::instance();
+        runTask(stored.reload());
+        return runTask(stored.getString(prefkeys::selectedInputDeviceLabel.key())).value_or(QString());
+    }
+
+private:
+    static void forget()
+    {
+        platform::Preferences &stored = platform::Preferences::instance();
+        runTask(stored.remove(prefkeys::selectedInputDeviceId.key()));
+        runTask(stored.remove(prefkeys::selectedInputDeviceLabel.key()));
+    }
+};
+
 class TrayEndToEnd : public ::testing::Test
 {
 protected:
@@ -69,11 +102,8 @@ protected:
 TEST_F(TrayEndToEnd, CloseTheAppEndsTheProgramWithExitCodeZero)
 {
     ASSERT_TRUE(murmelo.start()) << output();
-    // The start-up's menus are in (signed in, the microphone listed): a menu
-    // shown before may be replaced while it shows.
-    ASSERT_TRUE(panel.shows(murmelo.processId(), QStringLiteral("Log out"), 30000)) << output();
-    ASSERT_TRUE(panel.shows(murmelo.processId(), QStringLiteral("Virtual Source test_mic on Monitor of Null Output"), 30000))
-        << output();
+    // The first menu is there; the start-up's later ones come while it shows.
+    ASSERT_TRUE(panel.shows(murmelo.processId(), QStringLiteral("Close the App"), 30000)) << output();
     // A click on the icon shows the menu; its last entry is "Close the App".
     ASSERT_TRUE(panel.clickIcon(murmelo.processId())) << output();
     // The menu is a window without a name.
@@ -235,11 +265,10 @@ TEST_F(TrayEndToEnd, AHotkeyPressWithTheSignOutQuestionOpenClosesItAndRecords)
 // new source disturbs no other test. The tray lists it, and the user chooses it there.
 TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChosen)
 {
-    using audioserver::PrivateSoundServer;
-    if (!PrivateSoundServer::available())
+    if (!audioserver::PrivateSoundServer::available())
         GTEST_SKIP() << "needs PulseAudio";
-    QTemporaryDir dir;
-    PrivateSoundServer sound(dir.filePath(QStringLiteral("pulse")));
+    OwnSoundServer own;
+    audioserver::PrivateSoundServer &sound = own.server;
     ASSERT_TRUE(sound.start());
     const auto plugIn = [&](const QString &name, const QString &description) {
         return sound
@@ -249,14 +278,7 @@ TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChos
             .has_value();
     };
     ASSERT_TRUE(plugIn(QStringLiteral("early_mic"), QStringLiteral("EarlyHeadset")));
-    // The choice goes with the test: the other tests record from the default microphone.
-    platform::Preferences &stored = platform::Preferences::instance();
-    const auto forgetChoice = [&] {
-        runTask(stored.remove(prefkeys::selectedInputDeviceId.key()));
-        runTask(stored.remove(prefkeys::selectedInputDeviceLabel.key()));
-    };
-    forgetChoice();
-    const auto cleanup = qScopeGuard(forgetChoice);
+    const MicrophoneChoice choice;
     // Made after the server, so that it records from it.
     e2e::MurmeloProcess program;
     const auto log = [&] { return program.output().toStdString(); };
@@ -271,13 +293,57 @@ TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChos
 
     ASSERT_TRUE(plugIn(QStringLiteral("late_mic"), QStringLiteral("LateHeadset")));
     ASSERT_TRUE(panel.click(program.processId(), QStringLiteral("LateHeadset"), menuWait)) << "never listed\n" << log();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor([&] { return choice.label() == QStringLiteral("LateHeadset"); }, 30000)) << log();
+}
+
+// The program's windows that X shows; its menus are windows without a name.
+QStringList visibleWindowsOf(qint64 pid)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                                              "--class", "."});
+    process.waitForFinished(20000);
+    QStringList windows = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    windows.sort();
+    return windows;
+}
+
+// The user has the menu open from the start, while the start-up builds its
+// menus, and a headset is plugged in meanwhile: the menu stays open and lists
+// the headset, and choosing it there makes it the microphone.
+TEST_F(TrayEndToEnd, AMenuOpenWhileAMicrophoneIsPluggedInStaysOpenListsItAndChoosesIt)
+{
+    if (!audioserver::PrivateSoundServer::available())
+        GTEST_SKIP() << "needs PulseAudio";
+    OwnSoundServer own;
+    audioserver::PrivateSoundServer &sound = own.server;
+    ASSERT_TRUE(sound.start());
+    const MicrophoneChoice choice;
+    e2e::MurmeloProcess program;
+    const auto log = [&] { return program.output().toStdString(); };
+    ASSERT_TRUE(program.start()) << log();
+    const qint64 pid = program.processId();
+
+    // The first menu is there; the start-up's later ones come while it shows.
+    ASSERT_TRUE(panel.shows(pid, QStringLiteral("Input Device"), 60000)) << log();
+    const QStringList before = visibleWindowsOf(pid);
+    ASSERT_TRUE(panel.clickIcon(pid)) << log();
+    QStringList menu;
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            runTask(stored.reload());
-            return runTask(stored.getString(prefkeys::selectedInputDeviceLabel.key())) == QStringLiteral("LateHeadset");
+            menu = visibleWindowsOf(pid);
+            return std::any_of(menu.begin(), menu.end(), [&](const QString &window) { return !before.contains(window); });
         },
         30000))
-        << log();
+        << "no menu shown\n" << log();
+
+    ASSERT_TRUE(sound.addMicrophone(QStringLiteral("late_mic")));
+    const QString late = QStringLiteral("Virtual Source late_mic on Monitor of Null Output");
+    ASSERT_TRUE(panel.click(pid, late, 60000)) << "never listed\n" << log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return choice.label() == late; }, 30000))
+        << "the choice was not carried out\n" << log();
+    EXPECT_EQ(visibleWindowsOf(pid).join(' ').toStdString(), menu.join(' ').toStdString())
+        << "the open menu went\n" << log();
 }
 
 }

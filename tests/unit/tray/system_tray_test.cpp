@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,12 @@ TrayMenuItem entry(platform::Tray &tray, TrayMenuItem::Kind kind, QString label,
     item.label = std::move(label);
     item.checked = checked;
     item.disabled = disabled;
+    return item;
+}
+
+TrayMenuItem keyed(TrayMenuItem item, QString key)
+{
+    item.key = std::move(key);
     return item;
 }
 
@@ -101,6 +109,60 @@ TEST(SystemTray, AChoiceInAMenuRebuiltWhileOpenStillCounts)
     const std::optional<TrayMenuItem> found = tray.findMenuItem(clicks[0][0].toLongLong());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->label, "Close the App");
+}
+
+// The poll finds a microphone plugged in, then one gone, while the user has
+// the menu open at the device sub-menu: both stay open and show each new menu
+// in place, and an entry chosen there means what it shows.
+TEST(SystemTray, AMenuRebuiltWhileOpenStaysOpenAndShowsTheNewItems)
+{
+    platform::SystemTray tray;
+    runTask(tray.setIcon(":/assets/icon.svg", true));
+    const auto menuListing = [&](const QStringList &microphones, const QString &chosen) {
+        TrayMenuItem devices = keyed(entry(tray, TrayMenuItem::Kind::Submenu, "Input Device"), "select_device");
+        for (const QString &microphone : microphones)
+            devices.submenu.append(keyed(entry(tray, TrayMenuItem::Kind::Checkbox, microphone, microphone == chosen),
+                                         "device_" + microphone));
+        return QList<TrayMenuItem>{keyed(entry(tray, TrayMenuItem::Kind::Normal, "Settings"), "settings"),
+                                   entry(tray, TrayMenuItem::Kind::Separator, {}), devices,
+                                   entry(tray, TrayMenuItem::Kind::Separator, {}),
+                                   keyed(entry(tray, TrayMenuItem::Kind::Normal, "Close the App"), "exit_app")};
+    };
+    const auto labelsIn = [](const QMenu *menu) {
+        QStringList labels;
+        for (const QAction *action : menu->actions())
+            labels << (action->isChecked() ? "[x] " + action->text() : action->text());
+        return labels;
+    };
+    runTask(tray.setContextMenu(menuListing({"Default", "USB Headset"}, "Default")));
+    const QPointer<QMenu> menu = contextMenuWidget();
+    ASSERT_TRUE(menu);
+    tray.popUpContextMenu();
+    QAction *deviceEntry = actionNamed(menu, "Input Device");
+    const QPointer<QMenu> devices = deviceEntry->menu();
+    menu->setActiveAction(deviceEntry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && devices->isVisible(); }));
+    QAction *shownHeadset = actionNamed(devices, "USB Headset");
+
+    const auto rebuildWhileOpen = [&](const QStringList &microphones, const QString &chosen) {
+        runTask(tray.setContextMenu(menuListing(microphones, chosen)));
+        // What a rebuild leaves for later is done before the user looks again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return menu && devices && menu->isVisible() && devices->isVisible();
+    };
+    ASSERT_TRUE(rebuildWhileOpen({"Default", "USB Headset", "Late Headset"}, "Default")) << "the open menu went";
+    EXPECT_EQ(labelsIn(devices), (QStringList{"[x] Default", "USB Headset", "Late Headset"}));
+    EXPECT_EQ(labelsIn(menu), (QStringList{"Settings", "", "Input Device", "", "Close the App"}));
+
+    QSignalSpy clicks(&tray, &platform::Tray::menuItemClicked);
+    actionNamed(devices, "Late Headset")->trigger();
+    shownHeadset->trigger();
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(tray.findMenuItem(clicks[0][0].toLongLong())->key, "device_Late Headset");
+    EXPECT_EQ(tray.findMenuItem(clicks[1][0].toLongLong())->key, "device_USB Headset");
+
+    ASSERT_TRUE(rebuildWhileOpen({"Default", "Late Headset"}, "Late Headset")) << "the open menu went";
+    EXPECT_EQ(labelsIn(devices), (QStringList{"Default", "[x] Late Headset"}));
 }
 
 // The tray is rebuilt after every dictation: each icon is drawn from its file
