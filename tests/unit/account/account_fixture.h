@@ -48,6 +48,9 @@ protected:
         TokenRefreshService::setHostLookup(nullptr);
         setServiceClock(nullptr);
         platform::SecretStore::setInstance(std::make_unique<platform::MemorySecretStore>());
+        // A refresh still under way belongs to this test's sign-in: signed out,
+        // it stops rather than retry against the next test's server.
+        runTask(AuthTokenManager::clearTokens());
     }
 
     static void resetAccountState()

@@ -219,15 +219,24 @@ TEST_F(TokenRefreshTest, TheTimerChecksEveryFiveMinutesUntilStopped)
 {
     signIn(QStringLiteral("old"), -10, QStringLiteral("refresh-1"), 30 * 86400);
     server.on("POST", accessPath, ScriptedResponse::json(200, R"({"access_token":"new","expires_in":60})"));
+    // A check that finds a refresh running leaves it alone: each refresh has
+    // ended, its token stored, before the clock moves on to the next check.
+    const auto refreshed = [&](int requests) {
+        return QTest::qWaitFor([&] {
+            return server.requests("POST", accessPath).size() == requests && !TokenRefreshService::isRefreshing()
+                   && runTask(AuthTokenManager::getAccessToken()) == QStringLiteral("new");
+        });
+    };
     TokenRefreshService::startAutoRefresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("POST", accessPath).size() == 1; }));
+    ASSERT_TRUE(refreshed(1));
     clock.advance(299s);
     EXPECT_EQ(server.requests("POST", accessPath).size(), 1);
     clock.advance(1s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("POST", accessPath).size() == 2; }));
+    ASSERT_TRUE(refreshed(2));
     TokenRefreshService::stopAutoRefresh();
     clock.advance(600s);
-    QTest::qWait(50);
+    EXPECT_EQ(clock.pendingSleepers(), 0) << "the timer has ended";
+    EXPECT_FALSE(TokenRefreshService::isRefreshing());
     EXPECT_EQ(server.requests("POST", accessPath).size(), 2);
 }
 

@@ -109,6 +109,9 @@ protected:
         host_channels::setMainMessenger(nullptr);
         setServiceClock(nullptr);
         platform::SecretStore::setInstance(std::make_unique<platform::MemorySecretStore>());
+        // A refresh still under way belongs to this test's sign-in: signed out,
+        // it stops rather than retry against the next test's server.
+        runTask(AuthTokenManager::clearTokens());
         AppState::isLoggedIn = false;
     }
 

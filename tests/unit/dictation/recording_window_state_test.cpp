@@ -267,8 +267,8 @@ TEST_F(RecordingWindowTest, ASilentBackEndHoldsNeitherTheTrayNorTheHotkey)
     server.on("GET", userInfo, silent);
     storeTokens(3600, 86400 * 30);
     startScreen();
-    // The credits were asked for and are still unanswered.
-    EXPECT_EQ(server.requests("GET", userInfo).size(), 1);
+    // The credits are asked for beside the start-up, and stay unanswered.
+    ASSERT_SOON_EQ(server.requests("GET", userInfo).size(), 1);
     EXPECT_FALSE(ApiService::email);
     EXPECT_GT(tray->menusSet, 0);
     ASSERT_TRUE(MacOSHotkeyListener::instance().isListening());
@@ -332,12 +332,22 @@ TEST_F(RecordingWindowTest, AnOutageAtStartKeepsTheSignInUntilTheBackEndIsBack)
     ASSERT_TRUE(form());
     EXPECT_TRUE(TokenRefreshService::isAutoRefreshRunning());
     EXPECT_FALSE(runTask(AuthTokenManager::hasValidAccessToken()));
+    // The periodic check starts with a refresh of its own (a request and the
+    // client's three repeats): it meets the outage too and ends before the
+    // back-end is back, or the next check would find it running and skip.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(500ms);
+            return server.requests("POST", refreshPath).size() >= 8 && !TokenRefreshService::isRefreshing();
+        },
+        30000));
 
     server.on("POST", refreshPath,
               fakes::ScriptedResponse::json(200, R"({"access_token":"access-2","expires_in":3600})"));
     advance(std::chrono::seconds(TokenRefreshService::checkIntervalSeconds) + 5s, 1s);
-    EXPECT_FALSE(TokenRefreshService::isRefreshing());
-    EXPECT_EQ(runTask(AuthTokenManager::getAccessToken()), QStringLiteral("access-2"));
+    // The next check's refresh ends when its answer is in.
+    ASSERT_SOON(!TokenRefreshService::isRefreshing()
+                && runTask(AuthTokenManager::getAccessToken()) == QStringLiteral("access-2"));
     EXPECT_TRUE(runTask(AuthTokenManager::hasValidAccessToken()));
     EXPECT_TRUE(AppState::isLoggedIn);
 }
