@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -79,6 +78,27 @@ private:
     }
 };
 
+// The program's menus that X shows: its pop-ups, which the window manager
+// leaves alone, told apart from its other windows (the mode picker, made
+// hidden at start, among them), which may come and go meanwhile.
+QStringList visibleMenusOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+                                             "--class", "."});
+    search.waitForFinished(20000);
+    QStringList menus;
+    for (const QString &window : QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"), {"-id", window});
+        info.waitForFinished(20000);
+        if (info.readAllStandardOutput().contains("Override Redirect State: yes"))
+            menus.append(window);
+    }
+    menus.sort();
+    return menus;
+}
+
 class TrayEndToEnd : public ::testing::Test
 {
 protected:
@@ -106,10 +126,8 @@ TEST_F(TrayEndToEnd, CloseTheAppEndsTheProgramWithExitCodeZero)
     ASSERT_TRUE(panel.shows(murmelo.processId(), QStringLiteral("Close the App"), 30000)) << output();
     // A click on the icon shows the menu; its last entry is "Close the App".
     ASSERT_TRUE(panel.clickIcon(murmelo.processId())) << output();
-    // The menu is a window without a name.
-    const QStringList anyWindow{"search", "--all", "--onlyvisible", "--pid", QString::number(murmelo.processId()),
-                                "--class", "."};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool(anyWindow); }, 10000)) << "no menu shown\n" << output();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visibleMenusOf(murmelo.processId()).isEmpty(); }, 30000))
+        << "no menu shown\n" << output();
     ASSERT_TRUE(xdotool({"key", "Up"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(murmelo.waitForExit()) << output();
@@ -296,18 +314,6 @@ TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChos
     EXPECT_TRUE(QTest::qWaitFor([&] { return choice.label() == QStringLiteral("LateHeadset"); }, 30000)) << log();
 }
 
-// The program's windows that X shows; its menus are windows without a name.
-QStringList visibleWindowsOf(qint64 pid)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
-                                              "--class", "."});
-    process.waitForFinished(20000);
-    QStringList windows = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    windows.sort();
-    return windows;
-}
-
 // The user has the menu open from the start, while the start-up builds its
 // menus, and a headset is plugged in meanwhile: the menu stays open and lists
 // the headset, and choosing it there makes it the microphone.
@@ -326,13 +332,13 @@ TEST_F(TrayEndToEnd, AMenuOpenWhileAMicrophoneIsPluggedInStaysOpenListsItAndChoo
 
     // The first menu is there; the start-up's later ones come while it shows.
     ASSERT_TRUE(panel.shows(pid, QStringLiteral("Input Device"), 60000)) << log();
-    const QStringList before = visibleWindowsOf(pid);
+    ASSERT_TRUE(visibleMenusOf(pid).isEmpty()) << log();
     ASSERT_TRUE(panel.clickIcon(pid)) << log();
     QStringList menu;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            menu = visibleWindowsOf(pid);
-            return std::any_of(menu.begin(), menu.end(), [&](const QString &window) { return !before.contains(window); });
+            menu = visibleMenusOf(pid);
+            return !menu.isEmpty();
         },
         30000))
         << "no menu shown\n" << log();
@@ -342,7 +348,7 @@ TEST_F(TrayEndToEnd, AMenuOpenWhileAMicrophoneIsPluggedInStaysOpenListsItAndChoo
     ASSERT_TRUE(panel.click(pid, late, 60000)) << "never listed\n" << log();
     EXPECT_TRUE(QTest::qWaitFor([&] { return choice.label() == late; }, 30000))
         << "the choice was not carried out\n" << log();
-    EXPECT_EQ(visibleWindowsOf(pid).join(' ').toStdString(), menu.join(' ').toStdString())
+    EXPECT_EQ(visibleMenusOf(pid).join(' ').toStdString(), menu.join(' ').toStdString())
         << "the open menu went\n" << log();
 }
 
