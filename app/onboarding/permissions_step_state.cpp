@@ -3,6 +3,7 @@
 #include "app/i18n/current_translations.h"
 #include "app/onboarding/accessibility_helper.h"
 #include "app/onboarding/microphone_check.h"
+#include "app/support/completer.h"
 #include "app/support/preference_keys.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
@@ -55,7 +56,7 @@ QCoro::Task<> PermissionsStepState::requestMicrophonePermission()
     QPointer self(this);
     setRequesting(true);
     try {
-        auto open = m_probes.openMicrophone();
+        auto open = openMicrophone();
         co_await open;
     } catch (...) {
         platform::debugLog(QStringLiteral("Error requesting microphone permission: ")
@@ -82,12 +83,41 @@ QCoro::Task<> PermissionsStepState::requestAccessibilityPermission()
 QCoro::Task<bool> PermissionsStepState::checkMicrophonePermission()
 {
     try {
-        auto open = m_probes.openMicrophone();
+        auto open = openMicrophone();
         co_await open;
         co_return true;
     } catch (...) {
         co_return false;
     }
+}
+
+QCoro::Task<> PermissionsStepState::openMicrophone()
+{
+    // Starting the capture again would end the start still under way, and on a
+    // server slow to begin a stream every check would end the one before: a
+    // check that comes meanwhile takes the answer of the one under way.
+    if (const std::shared_ptr<Completer> opening = m_microphoneOpening) {
+        auto answer = opening->wait();
+        co_await answer;
+        co_return;
+    }
+    QPointer self(this);
+    const auto opening = std::make_shared<Completer>();
+    m_microphoneOpening = opening;
+    std::exception_ptr failure;
+    try {
+        auto open = m_probes.openMicrophone();
+        co_await open;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && m_microphoneOpening == opening)
+        m_microphoneOpening.reset();
+    if (failure) {
+        opening->fail(failure);
+        std::rethrow_exception(failure);
+    }
+    opening->complete();
 }
 
 void PermissionsStepState::startPermissionCheck(PermissionStage stage)
@@ -162,13 +192,16 @@ QCoro::Task<bool> PermissionsStepState::accessibilityFound()
 void PermissionsStepState::grant(PermissionStage stage)
 {
     const PermissionStage next = stage == PermissionStage::microphone ? PermissionStage::accessibility : PermissionStage::completed;
+    // Checks that shared one answer each bring it, a turn apart; by then the
+    // next stage's request may be under way, and a repeated grant must neither
+    // move the stage back nor end that request.
+    if (m_stage >= next)
+        return;
     if (stage == PermissionStage::microphone)
         m_microphoneGranted = true;
     else
         m_accessibilityGranted = true;
-    // A late tick of an earlier poll never moves the stage back.
-    if (m_stage < next)
-        m_stage = next;
+    m_stage = next;
     m_requesting = false;
     emit changed();
 }

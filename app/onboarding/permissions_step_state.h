@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class Completer;
 
 namespace platform {
 class Clock;
@@ -56,6 +59,7 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> openMicrophone();
     void startPermissionCheck(PermissionStage stage);
     QCoro::Task<> runPoll(int poll, PermissionStage stage);
     QCoro::Task<> runTimeLimit(int poll);
@@ -73,4 +77,6 @@ private:
     bool m_requesting = false;
     int m_activePoll = 0;
     int m_pollCounter = 0;
+    // The opening of the microphone under way, which later checks wait for.
+    std::shared_ptr<Completer> m_microphoneOpening;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/audio/audio_capture.h"
+#include "platform/clock.h"
 #include "platform/exception.h"
 #include "platform/signal_awaiter.h"
 
 #include <QFile>
 #include <QStringList>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -43,9 +45,12 @@ public:
         if (holdStarts) {
             auto released = platform::nextSignal(this, &FakeAudioCapture::startsReleased);
             co_await released;
-            if (generation != m_generation)
-                throw InputDeviceException(QStringLiteral("The recording was stopped before it began"));
+        } else if (m_startTakes.count() > 0) {
+            auto begun = m_startClock->sleep(m_startTakes);
+            co_await begun;
         }
+        if (generation != m_generation)
+            throw InputDeviceException(QStringLiteral("The recording was stopped before it began"));
         if (startException)
             std::rethrow_exception(startException);
         if (startFailure)
@@ -99,6 +104,13 @@ public:
         holdStarts = false;
         emit startsReleased();
     }
+    // Starts take `duration` on `clock` before samples flow, as on a server
+    // slow to begin a stream; 0 lets them begin at once again.
+    void setStartDuration(platform::Clock &clock, std::chrono::milliseconds duration)
+    {
+        m_startClock = &clock;
+        m_startTakes = duration;
+    }
     // Run once as the recorder opens, or closes a running, device: for what
     // happens meanwhile.
     std::function<void()> beforeStart;
@@ -112,6 +124,8 @@ signals:
 private:
     std::optional<QString> m_running;
     quint64 m_generation = 0;
+    platform::Clock *m_startClock = nullptr;
+    std::chrono::milliseconds m_startTakes{0};
 };
 
 }

@@ -44,38 +44,52 @@ QString allowedActions(QWidget *window)
     return xprop.waitForFinished(20000) ? QString::fromLocal8Bit(xprop.readAllStandardOutput()) : QString();
 }
 
-// Shown, framed and settled where the window manager put it.
+// Shown and framed: the window manager has taken it in.
 void waitUntilFramed(QWidget *window)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry() != window->geometry(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry() != window->geometry(); }, 30000))
         << "no window manager frame";
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allowedActions(window).contains("_NET_WM_ACTION_"); }, 30000))
+        << "the window manager offers no actions on the window";
 }
 
 // The window with its frame and close control, and every named button of the
 // page, whole and on screen.
 void expectWholeOnScreen(QWidget *window, const QStringList &buttonNames)
 {
+    // Where the window manager places the frame, once it has placed it.
     const QRect area = availableArea();
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 30000))
         << "frame " << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
         << window->frameGeometry().x() << "," << window->frameGeometry().y() << " outside " << area.width() << "x"
         << area.height();
-    const QString actions = allowedActions(window);
-    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.toStdString();
-    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
-    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << actions.toStdString();
+    QString actions;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            actions = allowedActions(window);
+            return actions.contains("_NET_WM_ACTION_CLOSE") && actions.contains("_NET_WM_ACTION_MINIMIZE")
+                && actions.contains("_NET_WM_ACTION_MOVE");
+        },
+        30000))
+        << actions.toStdString();
+    // The page's layouts have placed what they were given.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (const QString &name : buttonNames) {
         QPushButton *shown = nullptr;
-        for (QPushButton *button : window->findChildren<QPushButton *>(name))
-            if (button->isVisible())
-                shown = button;
+        QTest::qWaitFor(
+            [&] {
+                for (QPushButton *button : window->findChildren<QPushButton *>(name))
+                    if (button->isVisible())
+                        shown = button;
+                return shown != nullptr;
+            },
+            30000);
         ASSERT_NE(shown, nullptr) << name.toStdString();
         // Not cut by a scrolled or squeezed parent once the layouts have
         // settled, and inside the window.
-        QTest::qWaitFor([&] { return shown->visibleRegion().boundingRect() == shown->rect(); }, 5000);
+        QTest::qWaitFor([&] { return shown->visibleRegion().boundingRect() == shown->rect(); }, 30000);
         EXPECT_EQ(shown->visibleRegion().boundingRect(), shown->rect()) << name.toStdString();
         EXPECT_TRUE(window->rect().contains(QRect(shown->mapTo(window, QPoint(0, 0)), shown->size())))
             << name.toStdString();
@@ -93,8 +107,7 @@ void expectRoomForAWaitingSignIn(QWidget *window)
     auto *login = window->findChild<LoginPage *>();
     ASSERT_NE(login, nullptr);
     login->button(OAuthProvider::google)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login->cancelButton() && login->cancelButton()->isVisible(); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->cancelButton() && login->cancelButton()->isVisible(); }, 30000));
     expectWholeOnScreen(window, {"signIn_google-oauth2", "signIn_github", "signIn_apple-id", "cancelSignIn"});
     login->cancelButton()->click();
 }
@@ -141,7 +154,6 @@ TEST_F(FirstRoadWindows, TheFirstRunWindowFitsWithItsFrameAndEveryStepsButtons)
                                          {"continue", "back"}, {"mainButton", "back"}, {"next", "back"}, {"back"}};
     for (int step = 0; step < 6; ++step) {
         SCOPED_TRACE(step);
-        QTest::qWait(200);
         expectWholeOnScreen(window, buttonsByStep[step]);
         if (step == 1) {
             expectRoomForAWaitingSignIn(window);
@@ -164,7 +176,7 @@ TEST_F(FirstRoadWindows, TheLoginWindowIsFramedAndItsCloseButtonClosesIt)
     // The close goes to the window's owner (the recording window hides it).
     QSignalSpy closes(platform::WidgetWindowControl::of(window), &platform::WindowControl::windowClose);
     ASSERT_TRUE(closeThroughWindowManager(window->winId()));
-    EXPECT_TRUE(closes.wait(10000));
+    EXPECT_TRUE(closes.wait(30000));
 }
 
 }

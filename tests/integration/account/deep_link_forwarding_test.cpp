@@ -40,10 +40,10 @@ TEST(DeepLinkForwarding, ASecondStartHandsItsLinkToTheRunningProgram)
     second.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=DeepLinkSecondStart.*")});
 
-    ASSERT_TRUE(received.wait(20000) || received.size() == 1);
+    ASSERT_TRUE(received.wait(30000) || received.size() == 1);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.first().first().toUrl().toString(), link);
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
     links.close();
 }

@@ -106,7 +106,7 @@ TEST(DeviceNumbers, AreTheServersSourcesInItsOrderWithoutMonitors)
             return std::any_of(devices.cbegin(), devices.cend(),
                                [](const CaptureDevice &device) { return device.source == QLatin1String("alpha_mic"); });
         },
-        10000))
+        30000))
         << "the loaded microphones are not listed";
 
     // Loaded last, they come last, in the order they were loaded.

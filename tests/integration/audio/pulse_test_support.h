@@ -51,7 +51,7 @@ inline std::optional<AudioDevice> testMicrophone(InputDeviceManager &manager)
                     found = device;
             return found.has_value();
         },
-        10000);
+        30000);
     return found;
 }
 

@@ -46,12 +46,13 @@ protected:
         if (!path)
             return {};
         QObject::connect(service.amplitudeStream(), &LevelStream::value, [&](double level) { levels.append(level); });
-        QTest::qWait(300);
-        if (!play.isEmpty())
+        EXPECT_TRUE(samplesFlow());
+        if (!play.isEmpty()) {
             EXPECT_EQ(pulsetest::run("paplay", {"-d", "test_sink", play}).exitCode, 0);
-        else
+            EXPECT_TRUE(tailRecorded(*path));
+        } else {
             QTest::qWait(2000);
-        QTest::qWait(300);
+        }
         EXPECT_EQ(runTask(service.stopRecording()), path);
         runTask(volume.waitUntilIdle());
         lastLevels = levels;
@@ -79,6 +80,22 @@ protected:
     }
 
     static int64_t framesIn(const QString &recording) { return SoundFile::openForReading(recording).frames(); }
+
+    // What is played before the recording's samples flow is never heard.
+    bool samplesFlow()
+    {
+        return QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 30000);
+    }
+
+    // Half a second more of samples than when the player ended: the last of
+    // what it played has come through the sink's monitor into the recording.
+    static bool tailRecorded(const QString &recording)
+    {
+        const auto bytes = [&] { return QFileInfo(recording).size(); };
+        const qint64 atEnd = bytes();
+        return QTest::qWaitFor([&] { return bytes() >= atEnd + AudioCapture::sampleRate * qint64(sizeof(float)) / 2; },
+                               30000);
+    }
 
     QTemporaryDir dir;
     PulseAudioCapture capture;
@@ -147,7 +164,7 @@ TEST_F(RecorderTest, EachRecordingTimesItsFirstSamplesWhereTheyArrive)
         EXPECT_FALSE(capture.firstSamplesTime().has_value());
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(runTask(service.startRecording(microphone)).has_value());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 10000));
+        ASSERT_TRUE(samplesFlow());
         const auto first = *capture.firstSamplesTime();
         EXPECT_GE(first, started);
         if (previous)
@@ -203,16 +220,17 @@ TEST_F(RecorderTest, AMicrophoneRemovedDuringARecordingEndsItAndKeepsWhatWasReco
                     lostMic = device;
             return lostMic.has_value();
         },
-        10000));
+        30000));
 
     const PeekFailureCount peeks;
     QSignalSpy interrupted(&service, &RecordingService::recordingInterrupted);
     const std::optional<QString> path = runTask(service.startRecording(lostMic));
     ASSERT_TRUE(path.has_value());
-    QTest::qWait(300);
+    ASSERT_TRUE(samplesFlow());
     EXPECT_EQ(pulsetest::run("paplay", {"-d", "test_sink", words}).exitCode, 0);
+    EXPECT_TRUE(tailRecorded(*path));
     ASSERT_EQ(pulsetest::run("pactl", {"unload-module", module}).exitCode, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 5000)) << "the recording went on";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 30000)) << "the recording went on";
     EXPECT_EQ(service.failure(), RecordingFailure::microphoneLost);
     EXPECT_FALSE(service.isRecording());
     EXPECT_FALSE(capture.isRunning());
@@ -235,9 +253,9 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten)
         const testsupport::FileSizeLimit limit(2 * AudioCapture::sampleRate * sizeof(float));
         path = runTask(service.startRecording(microphone));
         ASSERT_TRUE(path.has_value());
-        QTest::qWait(300);
+        ASSERT_TRUE(samplesFlow());
         EXPECT_EQ(pulsetest::run("paplay", {"-d", "test_sink", words}).exitCode, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 5000)) << "the recording went on";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 30000)) << "the recording went on";
     }
     EXPECT_EQ(service.failure(), RecordingFailure::fileNotWritable);
     EXPECT_FALSE(capture.isRunning());

@@ -60,7 +60,7 @@ TEST(AudioHarnessTest, AToneIntoTheTestSinkIsRecordedFromTheTestMicrophone)
     recorder.start("parec", {"--format=float32le", "--rate=" + QString::number(sampleRate), "--channels=1",
                              "--latency-msec=50"});
     ASSERT_TRUE(recorder.waitForStarted(20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !captured.isEmpty(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !captured.isEmpty(); }, 30000))
         << "nothing recorded: " << recorder.readAllStandardError().toStdString();
     const qsizetype beforeTone = captured.size();
 
@@ -71,7 +71,7 @@ TEST(AudioHarnessTest, AToneIntoTheTestSinkIsRecordedFromTheTestMicrophone)
     ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
     // Let the last of the tone through the monitor and the virtual source.
     const qsizetype afterTone = captured.size();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return captured.size() >= afterTone + sampleRate * qsizetype(sizeof(float)) / 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return captured.size() >= afterTone + sampleRate * qsizetype(sizeof(float)) / 2; }, 30000));
     recorder.terminate();
     ASSERT_TRUE(recorder.waitForFinished(20000));
     captured += recorder.readAllStandardOutput();

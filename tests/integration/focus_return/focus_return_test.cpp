@@ -61,7 +61,7 @@ TEST_F(FocusReturnTest, GivesTheFocusBackToTheNotedWindowOnce)
     // Another application takes the focus meanwhile, as the picker does.
     activate(QStringLiteral("focus-second"));
     focus->giveBack();
-    EXPECT_TRUE(QTest::qWaitFor([] { return activeName() == "focus-first"; }, 5000)) << activeName().constData();
+    EXPECT_TRUE(QTest::qWaitFor([] { return activeName() == "focus-first"; }, 30000)) << activeName().constData();
 
     // Given back once: a second call leaves the focus where it is.
     activate(QStringLiteral("focus-second"));

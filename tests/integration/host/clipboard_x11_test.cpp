@@ -43,7 +43,7 @@ TEST(FocusedElementOnX11, AFocusedTextFieldAcceptsText)
     host::AtSpiFocusedElement reader;
     host::FocusedElement element;
     // The field registers with the accessibility bus shortly after it shows.
-    QTest::qWaitFor([&] { return (element = reader.read()).outcome == host::FocusedElement::Outcome::Found; }, 10000);
+    QTest::qWaitFor([&] { return (element = reader.read()).outcome == host::FocusedElement::Outcome::Found; }, 30000);
     EXPECT_EQ(element.outcome, host::FocusedElement::Outcome::Found);
     // Qt calls a line edit "text", which is a text area here.
     EXPECT_EQ(element.role.value_or("none"), "AXTextArea");

@@ -43,6 +43,12 @@ protected:
         display->dispatchPending();
         app.settle();
     }
+    // The calls the app received are `expected`, once those sent have arrived.
+    void expectReceived(const QStringList &expected)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.received == expected; }, 30000))
+            << app.received.join(' ').toStdString();
+    }
 
     platform::Engine engine{0, {}};
     fakes::FakeClock clock;
@@ -71,13 +77,15 @@ TEST_F(HotkeyOnX11, ATapIsOneShortPressAndAHoldOneLongPressWithOtherModifiersHel
 
         keys({"keydown", preset.combination});
         keys({"keyup", preset.combination});
-        EXPECT_EQ(app.received, QStringList{"onShortPress"});
+        expectReceived({"onShortPress"});
 
         app.received.clear();
+        // The hold is timed from the press on: the time moves once the press is in.
+        const int waitsBefore = clock.pendingSleepers();
         keys({"keydown", preset.combination});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleepers() > waitsBefore; }, 30000));
         clock.advance(700ms);
-        settle();
-        EXPECT_EQ(app.received, QStringList{"onLongPress"});
+        expectReceived({"onLongPress"});
         keys({"keyup", preset.combination});
         EXPECT_EQ(app.received, QStringList{"onLongPress"});
 
@@ -97,7 +105,7 @@ TEST_F(HotkeyOnX11, EscapeGoesToUsWhileListeningAndToTheFocusedWindowAfter)
     keys({"key", "Escape"});
     keys({"type", "a"});
     ASSERT_TRUE(field.waitForLine("text:a"));
-    EXPECT_EQ(app.received, QStringList{"onEscPress"});
+    expectReceived({"onEscPress"});
     EXPECT_FALSE(field.lines().contains("escape"));
 
     ASSERT_EQ(app.call("stopEscListening"), platform::Value(true));
@@ -139,7 +147,7 @@ TEST_F(HotkeyOnX11, WhenAnotherClientHoldsEscapeTheStartAnswersFalseAndSaysSoOnc
     // Once the other client lets go, Escape can be taken again.
     ASSERT_EQ(app.call("startEscListening"), platform::Value(true));
     keys({"key", "Escape"});
-    EXPECT_EQ(app.received, QStringList{"onEscPress"});
+    expectReceived({"onEscPress"});
     app.call("stopEscListening");
 }
 
@@ -151,7 +159,7 @@ TEST_F(HotkeyOnX11, AnEscapeHotkeyStaysTheHotkeyWhileEscapeIsCaptured)
     ASSERT_EQ(app.call("startEscListening"), platform::Value(true));
     keys({"key", "ctrl+Escape"});
     keys({"key", "Escape"});
-    EXPECT_EQ(app.received, (QStringList{"onShortPress", "onEscPress"}));
+    expectReceived({"onShortPress", "onEscPress"});
     app.call("stopEscListening");
 }
 

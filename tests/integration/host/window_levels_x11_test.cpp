@@ -33,8 +33,10 @@ protected:
     }
     bool statesSettle(const std::function<bool(const QString &)> &check)
     {
-        return QTest::qWaitFor([&] { return check(states()); }, 10000);
+        return QTest::qWaitFor([&] { return check(states()); }, 30000);
     }
+    // The window manager's record of the window: "Normal", "Iconic" or nothing.
+    QString wmState() { return x11test::xprop(QString::number(window.winId()), QStringLiteral("WM_STATE")); }
     QString activeWindow()
     {
         QProcess process;
@@ -58,7 +60,7 @@ TEST_F(WindowLevelsOnX11, ThePanelFloatsWithoutTakingTheFocusAndHasNoTaskbarEntr
     ASSERT_TRUE(field.focus());
 
     ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     EXPECT_TRUE(statesSettle([](const QString &s) {
         return s.contains("_NET_WM_STATE_ABOVE") && s.contains("= 4294967295")
             && s.contains("_NET_WM_STATE_SKIP_TASKBAR");
@@ -78,16 +80,16 @@ TEST_F(WindowLevelsOnX11, ThePanelFloatsWithoutTakingTheFocusAndHasNoTaskbarEntr
     // Back on the normal level it is a window the user can type into.
     EXPECT_TRUE(panel.allowFocus());
     ASSERT_TRUE(x11test::xdotool({"mousemove", "--window", QString::number(window.winId()), "20", "20", "click", "1"}));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
 
     // The window manager forgets the states of a hidden window; they come back with it.
     ASSERT_EQ(app.call("setActivationPolicy", ValueMap{{"policy", "accessory"}}), platform::Value(true));
     ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
     EXPECT_FALSE(panel.allowFocus());
     window.hide();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wmState().contains("Normal"); }, 30000)) << wmState().toStdString();
     panel.reopen();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     EXPECT_TRUE(statesSettle([](const QString &s) {
         return s.contains("_NET_WM_STATE_ABOVE") && s.contains("_NET_WM_STATE_SKIP_TASKBAR");
     })) << states().toStdString();
@@ -99,17 +101,16 @@ TEST_F(WindowLevelsOnX11, AMinimisedPanelComesUpWithoutTakingTheFocus)
 {
     ASSERT_EQ(app.call("setActivationPolicy", ValueMap{{"policy", "regular"}}), platform::Value(true));
     ASSERT_EQ(app.call("setWindowFocusMode", ValueMap{{"allowFocus", true}}), platform::Value(true));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     ASSERT_TRUE(x11test::xdotool({"windowminimize", "--sync", QString::number(window.winId())}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }, 30000));
     x11test::TextFieldClient field;
     ASSERT_TRUE(field.focus());
 
     ASSERT_EQ(app.call("setActivationPolicy", ValueMap{{"policy", "accessory"}}), platform::Value(true));
     ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->isExposed(); }, 10000));
-    EXPECT_FALSE(window.isMinimized());
-    EXPECT_TRUE(x11test::xprop(QString::number(window.winId()), QStringLiteral("WM_STATE")).contains("Normal"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->isExposed() && !window.isMinimized(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wmState().contains("Normal"); }, 30000)) << wmState().toStdString();
     QTest::qWait(300);
     EXPECT_EQ(activeWindow(), field.window());
 }
@@ -119,10 +120,10 @@ TEST_F(WindowLevelsOnX11, TheSettingsModeTakesTheFocusAndGivesItUpAgain)
     x11test::TextFieldClient field;
     ASSERT_TRUE(field.focus());
     ASSERT_EQ(app.call("showWindowWithoutFocus"), platform::Value(true));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
 
     ASSERT_EQ(app.call("setWindowFocusMode", ValueMap{{"allowFocus", true}}), platform::Value(true));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     EXPECT_TRUE(panel.allowFocus());
 
     ASSERT_EQ(app.call("setWindowFocusMode", ValueMap{{"allowFocus", false}}), platform::Value(true));

@@ -71,7 +71,7 @@ public:
         return m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    bool waitForLine(const QString &line, int timeoutMs = 20000)
+    bool waitForLine(const QString &line, int timeoutMs = 30000)
     {
         return QTest::qWaitFor([&] { return lines().contains(line); }, timeoutMs);
     }

@@ -35,7 +35,7 @@ TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
 
     SetupStepState state([] {}, [] {}, SetupStepState::Services{devices, recorder, hotkeys});
     state.start();
-    ASSERT_SOON_WITHIN(!state.isLoadingDevices(), 10000);
+    ASSERT_SOON_WITHIN(!state.isLoadingDevices(), 30000);
     const std::optional<AudioDevice> microphone = pulsetest::testMicrophone(devices);
     ASSERT_TRUE(microphone.has_value());
     runTask(state.chooseDevice(microphone->id));
@@ -49,13 +49,14 @@ TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
     ASSERT_EQ(pulsetest::run(QStringLiteral("sox"), {"-n", "-r", "16000", "-c", "1", tone, "synth", "1.5", "sine", "440", "vol", "0.5"})
                   .exitCode,
               0);
-    QTest::qWait(300);
+    // The tone is heard only once the recording's samples flow.
+    ASSERT_SOON_WITHIN(capture.firstSamplesTime().has_value(), 30000);
     EXPECT_EQ(pulsetest::run(QStringLiteral("paplay"), {"-d", "test_sink", tone}).exitCode, 0);
-    QTest::qWait(200);
-    EXPECT_GT(loudest, 0.3);
+    // The last of it reaches the level a moment after the player ends.
+    ASSERT_SOON_WITHIN(loudest > 0.3, 30000) << "loudest level " << loudest;
 
     runTask(state.nextStage());
-    ASSERT_SOON_WITHIN(!recorder.isRecording(), 5000);
+    ASSERT_SOON_WITHIN(!recorder.isRecording(), 30000);
     EXPECT_FALSE(QFileInfo::exists(recording));
     runTask(volume.waitUntilIdle());
     if (volumeBefore >= 0) {

@@ -21,11 +21,11 @@ TEST(PasteX11, TheTextLandsInTheFocusedTextFieldAndStaysOnTheClipboard)
     field.resize(400, 40);
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, 30000));
     field.setFocus();
 
     const QString text = QStringLiteral("Grüße, dictated at 09:41 – ok?");
     EXPECT_TRUE(runTask(ClipboardService::copyAndPaste(text)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == text; }, 10000)) << field.text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == text; }, 30000)) << field.text().toStdString();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,49 @@ TEST_F(PermissionsStepTest, LeavingTheStepWhileCheckingChangesNothingLater)
     state.reset();
     advance(31s);
     EXPECT_EQ(clock.pendingSleepers(), 0);
+}
+
+// A sound server slow to begin a stream (a headset switching profile, a busy
+// machine): the checks of the microphone overlap, and a capture start ends the
+// one under way, so a later check must never open the microphone again.
+TEST_F(PermissionsStepTest, AMicrophoneSlowerThanThePollIsGrantedAndOpenedOncePerCheck)
+{
+    auto owned = std::make_unique<fakes::FakeAudioCapture>();
+    fakes::FakeAudioCapture *capture = owned.get();
+    AudioCapture::setInstance(std::move(owned));
+    const auto restore = qScopeGuard([] { AudioCapture::setInstance(nullptr); });
+    // Moves the clock in small steps until `done` holds or the poll's limit passed.
+    const auto advanceUntil = [&](const std::function<bool()> &done) {
+        for (auto moved = 0ms; moved <= std::chrono::milliseconds(PermissionsStepState::pollLimitMs); moved += 100ms) {
+            if (done())
+                return true;
+            advance(100ms);
+        }
+        return done();
+    };
+
+    for (const bool leaveWhileChecking : {false, true}) {
+        SCOPED_TRACE(leaveWhileChecking);
+        capture->starts.clear();
+        auto state = std::make_unique<PermissionsStepState>(clock);
+        runTask(state->requestMicrophonePermission());
+        capture->setStartDuration(clock, 1500ms);
+        ASSERT_TRUE(advanceUntil([&] { return capture->starts.size() == 2; }));
+        if (leaveWhileChecking) {
+            state.reset();
+            EXPECT_TRUE(advanceUntil([&] { return clock.pendingSleepers() == 0; }));
+        } else {
+            // Granted while the step still asks, not by a late check after its time limit.
+            EXPECT_TRUE(advanceUntil([&] { return state->microphoneGranted() || !state->requesting(); }));
+            EXPECT_TRUE(state->microphoneGranted());
+            EXPECT_EQ(state->currentStage(), PermissionStage::accessibility);
+            EXPECT_FALSE(state->requesting());
+        }
+        // The request's opening, then one for the overlapping checks.
+        EXPECT_EQ(capture->starts.size(), 2);
+        EXPECT_FALSE(capture->isRunning());
+        capture->setStartDuration(clock, 0ms);
+    }
 }
 
 TEST_F(PermissionsStepTest, TheStepWidgetFollowsTheStages)
