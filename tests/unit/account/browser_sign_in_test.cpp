@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "support/wait_until.h"
 
 #include "app/account/browser_redirect_sign_in.h"
 #include "platform/deep_links.h"
@@ -100,7 +101,7 @@ TEST_F(BrowserSignInTest, ACodeIsExchangedStoredAndTheTokenServiceStarted)
         << "a refresh token without a lifetime lives 30 days";
     EXPECT_EQ(ApiService::availableCredits, 50);
     EXPECT_EQ(ApiService::email, std::optional<QString>(QStringLiteral("u@x.y")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return keyring->items().value(QStringLiteral("murmelo_refresh_token")) == QStringLiteral("rotated"); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return keyring->items().value(QStringLiteral("murmelo_refresh_token")) == QStringLiteral("rotated"); }, soonLimitMs));
     EXPECT_TRUE(TokenRefreshService::isAutoRefreshRunning());
 }
 

@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "support/wait_until.h"
 
 #include "app/transcription/cloud/ai_service.h"
 #include "app/account/deep_link_sign_in.h"
@@ -80,7 +81,7 @@ TEST_F(SecretsInLogsTest, NoTokenCodeOrTempTokenIsEverWritten)
     ASSERT_TRUE(signInWith(QStringLiteral("murmelo-oauth://callback?code=SECRETCODE1&temp_token=SECRETTEMP2")).success);
     const bool rotated = QTest::qWaitFor([this] {
         return keyring->items().value(QStringLiteral("murmelo_refresh_token")) == QStringLiteral("SECRETROTATED6");
-    });
+    }, soonLimitMs);
     ASSERT_TRUE(rotated) << lines.join(QLatin1Char('\n')).toStdString();
     runTask(TokenRefreshService::refreshAccessToken());
 

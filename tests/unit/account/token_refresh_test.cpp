@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "support/wait_until.h"
 
 #include "app/crash_reports/crash_report_client.h"
 #include "platform/device_info.h"
@@ -180,7 +181,7 @@ TEST_F(TokenRefreshTest, ASignOutStopsARefreshInFlightOrBetweenRetries)
         bool failed = false;
         auto refresh = refreshNoting(c.rotation, &failed);
         if (c.betweenRetries) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleepers() == 1; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleepers() == 1; }, soonLimitMs));
             runTask(ApiService::logout());
             clock.advance(4s);
         }
@@ -205,12 +206,12 @@ TEST_F(TokenRefreshTest, PeriodicCheckRefreshesThenRotatesNearTheirExpiries)
     TokenRefreshService::refreshListeners.append([&listened] { ++listened; });
 
     TokenRefreshService::startAutoRefresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("POST", rotationPath).size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("POST", rotationPath).size() == 1; }, soonLimitMs));
 
     EXPECT_EQ(server.requests("POST", accessPath).size(), 1);
     EXPECT_EQ(bodyOf(server.requests("POST", rotationPath).first()).value(QStringLiteral("device_info")).toString(),
               QStringLiteral("Desktop-linux-") + platform::device::osVersion());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedRefreshToken() == QStringLiteral("refresh-2"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedRefreshToken() == QStringLiteral("refresh-2"); }, soonLimitMs));
     EXPECT_EQ(listened, 2);
     EXPECT_TRUE(ApiService::onUnauthorized);
 }
@@ -225,7 +226,7 @@ TEST_F(TokenRefreshTest, TheTimerChecksEveryFiveMinutesUntilStopped)
         return QTest::qWaitFor([&] {
             return server.requests("POST", accessPath).size() == requests && !TokenRefreshService::isRefreshing()
                    && runTask(AuthTokenManager::getAccessToken()) == QStringLiteral("new");
-        });
+        }, soonLimitMs);
     };
     TokenRefreshService::startAutoRefresh();
     ASSERT_TRUE(refreshed(1));
@@ -253,7 +254,7 @@ TEST_F(TokenRefreshTest, CheckSignsOutWithoutAValidRefreshTokenAndSkipsWithoutNe
     EXPECT_EQ(loginRequests, 0) << "still within the refresh token's life";
     clock.setNow(clock.now().addSecs(2 * 86400));
     clock.advance(300s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loginRequests == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loginRequests == 1; }, soonLimitMs));
     EXPECT_TRUE(keyring->items().isEmpty());
     EXPECT_FALSE(TokenRefreshService::isAutoRefreshRunning());
     clock.advance(900s);

@@ -1,4 +1,5 @@
 #include "fakes/fake_http_server.h"
+#include "support/wait_until.h"
 #include "platform/download_client.h"
 #include "support/coro.h"
 #include "unit/http/named_case.h"
@@ -234,11 +235,11 @@ TEST_F(DownloadTest, AClientDestroyedMidStreamEndsItsDownloadAndLeavesNoFile)
     };
     auto running = watch(owned->download(server.url("/model.bin"), target, [&](qint64, qint64) { started = true; }),
                          &ended);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started; }, soonLimitMs));
     ASSERT_TRUE(QFile::exists(part));
 
     owned.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, soonLimitMs));
     EXPECT_EQ(*ended, Kind::Cancelled);
     EXPECT_FALSE(QFile::exists(part));
     EXPECT_FALSE(QFile::exists(target));

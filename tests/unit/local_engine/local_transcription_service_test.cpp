@@ -1,4 +1,5 @@
 #include "app/i18n/interface_language.h"
+#include "support/wait_until.h"
 #include "app/transcription/local/local_models.h"
 #include "app/transcription/local/local_transcription_service.h"
 #include "fakes/fake_http_server.h"
@@ -300,10 +301,10 @@ TEST_F(LocalTranscriptionServiceTest, AServiceDestroyedMidDownloadReleasesTheMod
           "pro-light", [this] { ++cancelled; }, [this](QString text, bool) { errors << text; },
           [this](double fraction) { progress << fraction; }),
       &ended);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !progress.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !progress.isEmpty(); }, soonLimitMs));
     EXPECT_TRUE(service->isDownloading());
     service.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, soonLimitMs));
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(QFileInfo::exists(path("pro-light") + ".part"));
 
@@ -340,14 +341,14 @@ TEST_F(LocalTranscriptionServiceTest, CancelEndsEveryRunningDownloadAndATokenIts
     auto first = start("standard", own);
     auto second = start("standard-en", {});
     auto third = start("pro", {});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return server.requests().size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.requests().size() == 3; }, soonLimitMs));
     own.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, soonLimitMs));
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(service->isDownloading());
 
     service->cancelDownload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, soonLimitMs));
     EXPECT_EQ(cancelled, 3);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     EXPECT_FALSE(service->isDownloading());

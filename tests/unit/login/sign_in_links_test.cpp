@@ -1,4 +1,5 @@
 #include "app/account/browser_redirect_sign_in.h"
+#include "support/wait_until.h"
 #include "app/login/login_page.h"
 #include "platform/deep_links.h"
 #include "platform/log.h"
@@ -37,7 +38,7 @@ protected:
         });
         LoginPage page([] {}, LoginPage::Options{false, false, false}, nullptr);
         page.button(provider)->click();
-        if (!QTest::qWaitFor([&page] { return !page.noticeText().isEmpty(); }))
+        if (!QTest::qWaitFor([&page] { return !page.noticeText().isEmpty(); }, soonLimitMs))
             return QStringLiteral("no notice");
         return page.noticeText();
     }

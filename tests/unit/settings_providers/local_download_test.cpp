@@ -1,4 +1,5 @@
 #include "app/transcription/local/download_dialog.h"
+#include "support/wait_until.h"
 #include "app/transcription/local/download_dialog_state.h"
 #include "app/transcription/local/local_models.h"
 #include "app/transcription/local/local_transcription_service.h"
@@ -158,13 +159,13 @@ TEST_F(LocalDownloadTest, APageClosedMidDownloadClosesItsDialogAndFreesTheModel)
                             "test: ");
     QPointer<DownloadProgressDialog> dialog = parent.findChild<DownloadProgressDialog *>();
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }, soonLimitMs));
     ASSERT_TRUE(QFileInfo::exists(path("standard") + ".part"));
 
     delete page;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDownloading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDownloading(); }, soonLimitMs));
     EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, soonLimitMs));
     EXPECT_FALSE(*result);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);
@@ -173,7 +174,7 @@ TEST_F(LocalDownloadTest, APageClosedMidDownloadClosesItsDialogAndFreesTheModel)
     std::optional<bool> again;
     DownloadProgressDialog *later = open(service, "standard", &again);
     ASSERT_NE(later, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later->state().isCompleted() || later->state().hasError(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->state().isCompleted() || later->state().hasError(); }, soonLimitMs));
     EXPECT_EQ(later->state().statusText(), "Download completed!");
     EXPECT_EQ(QFileInfo(path("standard")).size(), 64 * 1024);
     EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
@@ -187,9 +188,9 @@ TEST_F(LocalDownloadTest, ADialogDestroyedMidDownloadEndsIt)
     std::optional<bool> result;
     DownloadProgressDialog *dialog = open(service, "standard", &result);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }, soonLimitMs));
     delete dialog;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDownloading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isDownloading(); }, soonLimitMs));
     EXPECT_FALSE(QFileInfo::exists(path("standard") + ".part"));
     EXPECT_FALSE(QFileInfo::exists(path("standard")));
 }

@@ -295,10 +295,10 @@ TEST_F(ProvidersPageTest, APageClosedMidDownloadLeavesNoPartAndTheSameDownloadRu
     QPointer<ProvidersPage> page;
     QPointer<DownloadProgressDialog> dialog = download(page);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().progress() > 0; }, soonLimitMs));
     EXPECT_TRUE(downloads.isDownloading());
     delete page;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }, soonLimitMs));
     EXPECT_FALSE(downloads.isDownloading());
     EXPECT_FALSE(QFileInfo::exists(target + ".part"));
 
@@ -306,12 +306,12 @@ TEST_F(ProvidersPageTest, APageClosedMidDownloadLeavesNoPartAndTheSameDownloadRu
     hub.on("GET", repository + "ggml-small.bin", slow);
     dialog = download(page);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().isCompleted() || dialog->state().hasError(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().isCompleted() || dialog->state().hasError(); }, soonLimitMs));
     EXPECT_EQ(dialog->state().statusText(), "Download completed!");
     EXPECT_EQ(QFileInfo(target).size(), 128 * 1024);
     EXPECT_FALSE(QFileInfo::exists(target + ".part"));
     clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().isDownloaded("standard"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().isDownloaded("standard"); }, soonLimitMs));
     transcription_service::setModelHubUrl({});
 }
 

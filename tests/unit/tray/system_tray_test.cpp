@@ -1,4 +1,5 @@
 #include "app/tray/tray_menu.h"
+#include "support/wait_until.h"
 #include "platform/system_tray.h"
 #include "support/coro.h"
 
@@ -141,7 +142,7 @@ TEST(SystemTray, AMenuRebuiltWhileOpenStaysOpenAndShowsTheNewItems)
     QAction *deviceEntry = actionNamed(menu, "Input Device");
     const QPointer<QMenu> devices = deviceEntry->menu();
     menu->setActiveAction(deviceEntry);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && devices->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && devices->isVisible(); }, soonLimitMs));
     QAction *shownHeadset = actionNamed(devices, "USB Headset");
 
     const auto rebuildWhileOpen = [&](const QStringList &microphones, const QString &chosen) {
