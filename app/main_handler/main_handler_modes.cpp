@@ -83,6 +83,10 @@ QCoro::Task<platform::Value> MainHandler::getAvailableDevices(platform::Value)
     InputDeviceManager &devices = InputDeviceManager::instance();
     auto refresh = devices.refreshAvailableDevices();
     co_await refresh;
+    // The settings turn a chosen device missing from the list into Auto: one
+    // that a server that has just answered may still add is waited for.
+    auto settled = devices.untilDevicesSettled();
+    co_await settled;
     platform::ValueList list;
     for (const AudioDevice &device : devices.availableDevices())
         list.append(deviceValue(device));
