@@ -2,10 +2,12 @@
 
 #include "app/support/preference_keys.h"
 #include "app/audio/audio_capture.h"
+#include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/exception.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/signal_awaiter.h"
 
 #include <QPointer>
 
@@ -26,7 +28,13 @@ QCoro::Task<> removeStoredChoice()
 
 }
 
-InputDeviceManager::InputDeviceManager(AudioCapture &capture, QObject *parent) : QObject(parent), m_capture(capture)
+InputDeviceManager::InputDeviceManager(AudioCapture &capture, QObject *parent)
+    : InputDeviceManager(capture, platform::Clock::system(), parent)
+{
+}
+
+InputDeviceManager::InputDeviceManager(AudioCapture &capture, platform::Clock &clock, QObject *parent)
+    : QObject(parent), m_capture(capture), m_clock(clock)
 {
     // A device that disappears (or a new one) is seen at once, not only at the next poll.
     connect(&m_capture, &AudioCapture::devicesChanged, this, [this] {
@@ -79,10 +87,17 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
     m_availableDevices = devices;
     m_devicesByHash = byHash;
     m_listingFailed = !listed;
+    // A server that has just answered has not yet said which devices it has.
+    if (!listed)
+        m_graceEnd.reset();
+    else if (!m_serverListed)
+        m_graceEnd = m_clock.steadyNow() + devicesGrace;
+    m_serverListed = listed;
 
     // A listing that failed (no sound server, or one restarting) says nothing
-    // about the chosen device: only one that lists without it clears the choice.
-    if (listed && m_selectedDevice && !m_devicesByHash.contains(m_selectedDevice->hash)) {
+    // about the chosen device: only one that lists without it, after the
+    // server's grace, clears the choice.
+    if (weighChoice()) {
         m_selectedDevice.reset();
         co_await removeStoredChoice();
         if (!self)
@@ -92,9 +107,52 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
     emit changed();
 }
 
+bool InputDeviceManager::weighChoice()
+{
+    const bool listedNow = m_selectedDevice && m_devicesByHash.contains(m_selectedDevice->hash);
+    if (m_graceEnd && (listedNow || m_clock.steadyNow() >= *m_graceEnd))
+        m_graceEnd.reset();
+    const bool missing = m_serverListed && m_selectedDevice && !listedNow;
+    m_awaitingDevices = missing && m_graceEnd.has_value();
+    if (m_awaitingDevices && !m_graceWatched) {
+        m_graceWatched = true;
+        platform::startDetached(refreshWhenGraceEnds(), QStringLiteral("Awaiting the chosen input device"));
+    }
+    return missing && !m_awaitingDevices;
+}
+
+QCoro::Task<> InputDeviceManager::refreshWhenGraceEnds()
+{
+    QPointer self(this);
+    while (self && m_awaitingDevices && m_graceEnd) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_graceEnd - m_clock.steadyNow());
+        if (left.count() <= 0)
+            break;
+        auto pause = m_clock.sleep(left);
+        co_await pause;
+    }
+    if (!self)
+        co_return;
+    m_graceWatched = false;
+    if (m_awaitingDevices) {
+        auto refresh = refreshAvailableDevices();
+        co_await refresh;
+    }
+}
+
+QCoro::Task<> InputDeviceManager::untilDevicesSettled()
+{
+    QPointer self(this);
+    while (self && m_awaitingDevices) {
+        auto changed = platform::nextSignal(this, &InputDeviceManager::changed);
+        co_await changed;
+    }
+}
+
 std::optional<AudioDevice> InputDeviceManager::getSelectedDevice()
 {
-    if (!m_selectedDevice)
+    // An awaited device is kept, but the default input records meanwhile.
+    if (!m_selectedDevice || m_awaitingDevices)
         return std::nullopt;
     // Kept while the devices cannot be listed: it is the one recorded from once
     // the sound server lists it again.
@@ -122,6 +180,7 @@ QCoro::Task<> InputDeviceManager::loadSelectedDevice()
             co_return;
         if (id && label) {
             m_selectedDevice = AudioDevice{*id, *label, generateDeviceHash(*label)};
+            weighChoice();
             emit changed();
         }
     } catch (...) {
@@ -138,6 +197,7 @@ QCoro::Task<> InputDeviceManager::saveSelectedDevice(std::optional<AudioDevice> 
 {
     QPointer self(this);
     m_selectedDevice = device;
+    weighChoice();
     try {
         auto &preferences = platform::Preferences::instance();
         if (device) {
@@ -155,7 +215,7 @@ QCoro::Task<> InputDeviceManager::saveSelectedDevice(std::optional<AudioDevice> 
 
 std::optional<QString> InputDeviceManager::getSelectedDeviceHash() const
 {
-    if (!m_selectedDevice)
+    if (!m_selectedDevice || m_awaitingDevices)
         return std::nullopt;
     return m_selectedDevice->hash;
 }

@@ -83,6 +83,10 @@ QCoro::Task<platform::Value> MainHandler::getAvailableDevices(platform::Value)
     InputDeviceManager &devices = InputDeviceManager::instance();
     auto refresh = devices.refreshAvailableDevices();
     co_await refresh;
+    // The settings turn a chosen device missing from the list into Auto: one
+    // that a server that has just answered may still add is waited for.
+    auto settled = devices.untilDevicesSettled();
+    co_await settled;
     // An empty list would tell the settings that the chosen device is gone.
     if (devices.listingFailed())
         throw Exception(QStringLiteral("The input devices could not be listed"));

@@ -3,23 +3,23 @@
 // server went away and came back.
 #include "app/audio/input_device_manager.h"
 #include "app/audio/pulse_audio_capture.h"
-#include "private_sound_server.h"
+#include "sound_server_test.h"
 #include "support/temp_preferences.h"
 #include "support/wait_until.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using audioserver::PrivateSoundServer;
+namespace {
 
-TEST(InputDeviceList, FollowsTheSoundServerThatIsThereNow)
+class InputDeviceList : public audioserver::SoundServerTest
 {
-    if (!PrivateSoundServer::available())
-        GTEST_SKIP() << "needs PulseAudio";
+};
+
+}
+
+TEST_P(InputDeviceList, FollowsTheSoundServerThatIsThereNow)
+{
     testsupport::TempPreferences prefs;
-    QTemporaryDir dir;
-    PrivateSoundServer server(dir.filePath(QStringLiteral("pulse")));
-    ASSERT_TRUE(server.start());
     PulseAudioCapture capture;
     InputDeviceManager devices(capture);
     const auto listed = [&](const QString &name) {
@@ -41,3 +41,5 @@ TEST(InputDeviceList, FollowsTheSoundServerThatIsThereNow)
     EXPECT_TRUE(listed(QStringLiteral("private_mic")));
     EXPECT_FALSE(listed(QStringLiteral("desk_mic")));
 }
+
+ON_EACH_SOUND_SERVER(InputDeviceList);

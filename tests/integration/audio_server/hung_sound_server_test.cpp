@@ -10,17 +10,14 @@
 #include "app/support/preference_keys.h"
 #include "platform/detached.h"
 #include "fakes/fake_clock.h"
-#include "private_sound_server.h"
+#include "sound_server_test.h"
 #include "support/coro.h"
 #include "support/temp_preferences.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-using audioserver::PrivateSoundServer;
 
 namespace {
 
@@ -46,25 +43,16 @@ bool listsDevices(AudioCapture &capture)
     }
 }
 
-class HungSoundServer : public ::testing::Test
+class HungSoundServer : public audioserver::SoundServerTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!PrivateSoundServer::available())
-            GTEST_SKIP() << "needs PulseAudio";
-        ASSERT_TRUE(server.start());
-    }
-
     testsupport::TempPreferences prefs;
-    QTemporaryDir dir;
-    PrivateSoundServer server{dir.filePath(QStringLiteral("pulse"))};
     fakes::FakeClock clock;
 };
 
 }
 
-TEST_F(HungSoundServer, TheDeviceListAnswersAtOnceAndFollowsTheServerOnceItAnswers)
+TEST_P(HungSoundServer, TheDeviceListAnswersAtOnceAndFollowsTheServerOnceItAnswers)
 {
     server.pause();
     PulseAudioCapture capture(clock);
@@ -74,7 +62,7 @@ TEST_F(HungSoundServer, TheDeviceListAnswersAtOnceAndFollowsTheServerOnceItAnswe
     ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, 10000));
 }
 
-TEST_F(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOneRecords)
+TEST_P(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOneRecords)
 {
     runTask(prefs.store().setBool(prefkeys::autoMaximizeInputVolume.key(), false));
     PulseAudioCapture capture(clock);
@@ -106,3 +94,5 @@ TEST_F(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOn
         << "the server that answers again is not recorded";
     EXPECT_EQ(runTask(service.stopRecording()), second);
 }
+
+ON_EACH_SOUND_SERVER(HungSoundServer);

@@ -5,12 +5,11 @@
 #include "app/audio/pulse_audio_capture.h"
 #include "app/audio/sound_file.h"
 #include "fakes/fake_clock.h"
-#include "private_sound_server.h"
+#include "sound_server_test.h"
 #include "support/coro.h"
 #include "support/log_capture.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,14 +20,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RecordingStall : public ::testing::Test
+class RecordingStall : public audioserver::SoundServerTest
 {
 protected:
     void SetUp() override
     {
-        if (!PrivateSoundServer::available())
-            GTEST_SKIP() << "needs PulseAudio";
-        ASSERT_TRUE(server.start());
+        SoundServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         capture = std::make_unique<PulseAudioCapture>(clock);
     }
 
@@ -78,9 +77,7 @@ protected:
             5000);
     }
 
-    QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("recording.wav"));
-    PrivateSoundServer server{dir.filePath(QStringLiteral("pulse"))};
     fakes::FakeClock clock;
     testsupport::LogCapture log;
     std::unique_ptr<PulseAudioCapture> capture;
@@ -100,13 +97,13 @@ void suspendSource(PrivateSoundServer &server, const char *on)
 
 }
 
-TEST_F(RecordingStall, ARecordingGoesOnThroughAStallAndKeepsItsSamples)
+TEST_P(RecordingStall, ARecordingGoesOnThroughAStallAndKeepsItsSamples)
 {
     const Stall stalls[] = {
         {"the sound server stands still", [](PrivateSoundServer &s) { s.pause(); },
          [](PrivateSoundServer &s) { s.resume(); }},
-        {"the source delivers nothing for a while", [](PrivateSoundServer &s) { suspendSource(s, "1"); },
-         [](PrivateSoundServer &s) { suspendSource(s, "0"); }},
+        {"the source delivers nothing for a while", [](PrivateSoundServer &s) { ASSERT_TRUE(s.holdMicrophone(true)); },
+         [](PrivateSoundServer &s) { ASSERT_TRUE(s.holdMicrophone(false)); }},
     };
     for (const Stall &stall : stalls) {
         SCOPED_TRACE(stall.what);
@@ -130,11 +127,11 @@ TEST_F(RecordingStall, ARecordingGoesOnThroughAStallAndKeepsItsSamples)
     }
 }
 
-TEST_F(RecordingStall, ASourceSilentFarLongerThanAnyStallIsLost)
+TEST_P(RecordingStall, ASourceSilentFarLongerThanAnyStallIsLost)
 {
     ASSERT_NO_FATAL_FAILURE(record(QStringLiteral("private_mic")));
     QSignalSpy interrupted(capture.get(), &AudioCapture::interrupted);
-    suspendSource(server, "1");
+    ASSERT_TRUE(server.holdMicrophone(true));
     ASSERT_TRUE(stallNoticed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("the sound server still has it")); }, 10000));
     EXPECT_EQ(interrupted.count(), 0);
@@ -146,7 +143,7 @@ TEST_F(RecordingStall, ASourceSilentFarLongerThanAnyStallIsLost)
     EXPECT_GT(frames(), 0) << "what was recorded before is kept";
 }
 
-TEST_F(RecordingStall, ASourceThatIsRemovedEndsTheRecordingAsLost)
+TEST_P(RecordingStall, ASourceThatIsRemovedEndsTheRecordingAsLost)
 {
     const std::optional<QString> module = server.addMicrophone(QStringLiteral("going_mic"));
     ASSERT_TRUE(module.has_value());
@@ -162,7 +159,7 @@ TEST_F(RecordingStall, ASourceThatIsRemovedEndsTheRecordingAsLost)
     EXPECT_GT(frames(), 0) << "what was recorded before is kept";
 }
 
-TEST_F(RecordingStall, AWallClockSetForwardOrBackNeitherEndsNorBlindsTheStallCheck)
+TEST_P(RecordingStall, AWallClockSetForwardOrBackNeitherEndsNorBlindsTheStallCheck)
 {
     // A day either way while the source is silent: a machine suspended and
     // resumed, or a clock set by hand.
@@ -172,7 +169,7 @@ TEST_F(RecordingStall, AWallClockSetForwardOrBackNeitherEndsNorBlindsTheStallChe
         ASSERT_NO_FATAL_FAILURE(record(QStringLiteral("private_mic")));
         QSignalSpy interrupted(capture.get(), &AudioCapture::interrupted);
 
-        suspendSource(server, "1");
+        ASSERT_TRUE(server.holdMicrophone(true));
         clock.setNow(clock.now().addDays(days));
         // The stall is noticed as any other: the server is asked first.
         ASSERT_TRUE(stallNoticed()) << "the jump ended the recording or blinded the stall check";
@@ -182,11 +179,11 @@ TEST_F(RecordingStall, AWallClockSetForwardOrBackNeitherEndsNorBlindsTheStallChe
         // The silence limit still holds.
         clock.advance(PulseAudioCapture::silenceLimit);
         ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000));
-        suspendSource(server, "0");
+        ASSERT_TRUE(server.holdMicrophone(false));
     }
 }
 
-TEST_F(RecordingStall, AStreamTheServerEndsBeforeItsFirstSamplesIsLost)
+TEST_P(RecordingStall, AStreamTheServerEndsBeforeItsFirstSamplesIsLost)
 {
     const std::optional<int> number = numberOf(QStringLiteral("private_mic"));
     ASSERT_TRUE(number.has_value());
@@ -205,3 +202,6 @@ TEST_F(RecordingStall, AStreamTheServerEndsBeforeItsFirstSamplesIsLost)
     EXPECT_FALSE(capture->isRunning());
     EXPECT_FALSE(capture->firstSamplesTime().has_value());
 }
+
+ON_EACH_SOUND_SERVER(RecordingStall);
+

@@ -1,27 +1,26 @@
 // The sound server going away and coming back while Murmelo runs: a recording
 // started meanwhile fails as no sound server, and the next one records from the
 // server that is there again. Its own program, so that nothing in it has
-// reached the test services' PulseAudio before; its own PulseAudio, so that
+// reached the test services' PulseAudio before; its own sound server, so that
 // stopping it disturbs no other test.
 #include "app/audio/pulse_audio_capture.h"
-#include "private_sound_server.h"
+#include "sound_server_test.h"
 #include "support/coro.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-using audioserver::PrivateSoundServer;
+namespace {
 
-TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
+class SoundServerBack : public audioserver::SoundServerTest
 {
-    if (!PrivateSoundServer::available())
-        GTEST_SKIP() << "needs PulseAudio";
-    QTemporaryDir dir;
-    PrivateSoundServer server(dir.filePath(QStringLiteral("pulse")));
-    ASSERT_TRUE(server.start());
+};
 
+}
+
+TEST_P(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
+{
     PulseAudioCapture capture;
     const auto records = [&](const QString &name) {
         try {
@@ -54,3 +53,5 @@ TEST(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
     ASSERT_TRUE(server.start());
     EXPECT_TRUE(records(QStringLiteral("after.wav"))) << "the server that came back is not used";
 }
+
+ON_EACH_SOUND_SERVER(SoundServerBack);

@@ -1,8 +1,10 @@
 #include "app/support/preference_keys.h"
 #include "app/audio/input_device_manager.h"
 #include "fakes/fake_audio_capture.h"
+#include "fakes/fake_clock.h"
 #include "platform/preferences.h"
 #include "support/coro.h"
+#include "support/log_capture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,10 +32,24 @@ protected:
     bool choiceStored() { return runTask(Preferences::instance().containsKey(prefkeys::selectedInputDeviceId.key())) ||
                                  runTask(Preferences::instance().containsKey(prefkeys::selectedInputDeviceLabel.key())); }
 
+    // The sound server goes and comes back listing `devices`, each step seen
+    // by a refresh.
+    void serverRestarts(QList<CaptureDevice> devices)
+    {
+        capture.listingFailure = "The sound server does not answer";
+        runTask(manager.refreshAvailableDevices());
+        capture.listingFailure.reset();
+        capture.devices = std::move(devices);
+        runTask(manager.refreshAvailableDevices());
+    }
+
     QTemporaryDir dir;
     fakes::FakeAudioCapture capture;
-    InputDeviceManager manager{capture};
+    fakes::FakeClock clock;
+    InputDeviceManager manager{capture, clock};
 };
+
+const QString headsetHash = InputDeviceManager::generateDeviceHash("Headset");
 
 }
 
@@ -158,4 +174,79 @@ TEST_F(InputDeviceManagerTest, AFailedListingKeepsTheChoiceUntilAListingWithoutI
     runTask(manager.refreshAvailableDevices());
     EXPECT_EQ(manager.getSelectedDevice(), std::nullopt);
     EXPECT_FALSE(choiceStored());
+}
+
+TEST_F(InputDeviceManagerTest, AServerBackWithoutTheChosenDeviceGivesItAGraceAndItIsTheChoiceWhenItComes)
+{
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    runTask(manager.saveSelectedDevice(manager.getDeviceByHash(headsetHash)));
+
+    // The session manager adds the headset a moment after the server's first listing.
+    serverRestarts({{0, "Mic"}});
+    clock.advance(InputDeviceManager::devicesGrace - std::chrono::seconds(1));
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_TRUE(manager.awaitingDevices());
+    EXPECT_EQ(manager.getSelectedDevice(), std::nullopt) << "the default input records meanwhile";
+    EXPECT_EQ(manager.getSelectedDeviceHash(), std::nullopt);
+    EXPECT_EQ(manager.selectedDevice().value_or(AudioDevice{}).hash, headsetHash);
+    EXPECT_TRUE(choiceStored());
+
+    QSignalSpy changed(&manager, &InputDeviceManager::changed);
+    capture.setDevices({{0, "Mic"}, {1, "Headset"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 2000));
+    EXPECT_FALSE(manager.awaitingDevices());
+    EXPECT_EQ(manager.getSelectedDevice().value_or(AudioDevice{}).hash, headsetHash);
+    EXPECT_EQ(manager.getSelectedDeviceHash(), headsetHash);
+    EXPECT_TRUE(choiceStored());
+
+    // Listed once, it is a device like any other: unplugged, it turns into Auto at once.
+    runTask(manager.refreshAvailableDevices());
+    capture.devices = {{0, "Mic"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.selectedDevice(), std::nullopt);
+    EXPECT_FALSE(choiceStored());
+}
+
+TEST_F(InputDeviceManagerTest, AChosenDeviceThatTheServerDoesNotListWithinTheGraceTurnsIntoAuto)
+{
+    // With listings during the grace that still lack it, and without any.
+    for (const bool listingsMeanwhile : {true, false}) {
+        SCOPED_TRACE(listingsMeanwhile ? "listings meanwhile" : "no listing meanwhile");
+        capture.devices = {{0, "Mic"}, {1, "Headset"}};
+        runTask(manager.refreshAvailableDevices());
+        runTask(manager.saveSelectedDevice(manager.getDeviceByHash(headsetHash)));
+        serverRestarts({{0, "Mic"}});
+        ASSERT_TRUE(manager.awaitingDevices());
+        testsupport::LogCapture log;
+        QSignalSpy changed(&manager, &InputDeviceManager::changed);
+        if (listingsMeanwhile) {
+            clock.advance(InputDeviceManager::devicesGrace / 2);
+            runTask(manager.refreshAvailableDevices());
+            EXPECT_TRUE(manager.awaitingDevices());
+            EXPECT_TRUE(choiceStored());
+        }
+
+        clock.advance(InputDeviceManager::devicesGrace);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !choiceStored(); }, 2000)) << "the choice outlived the grace";
+        EXPECT_FALSE(manager.awaitingDevices());
+        EXPECT_EQ(manager.selectedDevice(), std::nullopt);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_TRUE(log.lines.contains("Selected device no longer available, switched to Auto"));
+    }
+}
+
+TEST_F(InputDeviceManagerTest, AtStartTheStoredChoiceIsAwaitedFromTheServersFirstListing)
+{
+    store("1", "Headset");
+    runTask(manager.loadSelectedDevice());
+    capture.devices = {{0, "Mic"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_TRUE(manager.awaitingDevices());
+    EXPECT_EQ(manager.getSelectedDevice(), std::nullopt);
+    EXPECT_TRUE(choiceStored());
+
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.getSelectedDevice(), (AudioDevice{"1", "Headset", headsetHash}));
 }

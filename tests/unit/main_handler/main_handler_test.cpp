@@ -1,12 +1,17 @@
 #include "app/audio/audio_capture.h"
 #include "app/modes/mode_storage.h"
 #include "app/support/preference_keys.h"
+#include "fakes/fake_clock.h"
+#include "platform/detached.h"
 #include "platform/exception.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/secret_store.h"
+#include "support/event_turns.h"
 #include "support/main_handler_fixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using platform::Value;
@@ -44,6 +49,14 @@ protected:
     QStringList lines;
     QtMessageHandler previousHandler = nullptr;
 };
+
+// A call that another window sends without waiting: its answer lands in `answer`.
+QCoro::Task<> callInto(testsupport::MainHandlerFixture &fixture, QString method, std::optional<Value> *answer)
+{
+    auto call = fixture.facility.invokeMethod(platform::MultiWindow::mainWindowId,
+                                              QString::fromLatin1(MainHandler::channelName), method, {});
+    *answer = co_await call;
+}
 
 Mode modeNamed(const QString &id, const QString &name)
 {
@@ -306,4 +319,40 @@ TEST_F(MainHandlerTest, AccountWithoutSignInAndMiscellaneousRows)
     EXPECT_EQ(call("requestPermissions"), true);
     EXPECT_EQ(lines.last(), QString("Requesting system permissions..."));
     EXPECT_EQ(call("getApplicationSupportDirectory").typeId(), QMetaType::QString);
+}
+
+TEST_F(MainHandlerTest, TheDeviceListWaitsForAChosenDeviceTheSoundServerMayStillAdd)
+{
+    const ValueMap mic{{"id", "0"}, {"label", "Mic"}};
+    const ValueMap headset{{"id", "1"}, {"label", "Headset"}};
+    for (const bool comes : {true, false}) {
+        SCOPED_TRACE(comes ? "the headset comes" : "the grace ends without it");
+        fakes::FakeClock clock;
+        auto &capture = static_cast<fakes::FakeAudioCapture &>(AudioCapture::instance());
+        InputDeviceManager::setInstance(std::make_unique<InputDeviceManager>(capture, clock));
+        const auto cleanup = qScopeGuard([] { InputDeviceManager::setInstance(nullptr); });
+        InputDeviceManager &devices = InputDeviceManager::instance();
+        capture.devices = {{0, "Mic"}, {1, "Headset"}};
+        ASSERT_EQ(call("setSelectedDevice", headset), true);
+        // The sound server restarts; its first listing lacks the headset.
+        capture.listingFailure = "The sound server does not answer";
+        runTask(devices.refreshAvailableDevices());
+        capture.listingFailure.reset();
+        capture.devices = {{0, "Mic"}};
+
+        // The settings would turn a chosen device missing from the list into Auto.
+        std::optional<Value> answer;
+        platform::startDetached(callInto(fixture, "getAvailableDevices", &answer), "Listing the devices");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return devices.awaitingDevices(); }, 2000));
+        testsupport::settle();
+        EXPECT_FALSE(answer.has_value()) << "the list came without the awaited headset";
+
+        if (comes)
+            capture.setDevices({{0, "Mic"}, {1, "Headset"}});
+        else
+            clock.advance(InputDeviceManager::devicesGrace);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+        EXPECT_EQ(*answer, comes ? Value(ValueList{mic, headset}) : Value(ValueList{mic}));
+        EXPECT_EQ(call("getSelectedDevice"), comes ? Value(headset) : Value());
+    }
 }
