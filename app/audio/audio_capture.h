@@ -67,6 +67,10 @@ public:
     // The input devices in the library's order, at once; throws Exception when
     // they cannot be listed, as while no sound server answers.
     virtual QList<CaptureDevice> listDevices() = 0;
+    // Counts the connections made to the sound server: a listing read with a
+    // new number comes from a server that has just answered, even when no
+    // failed listing was seen between (the UI thread was busy meanwhile).
+    virtual quint64 serverSession() const { return 0; }
     // Opens device `number` (defaultDevice: the system's default input) and
     // starts recording into a new WAV file at `path`, completing once samples
     // can flow; nothing waits for the device meanwhile. Throws and leaves

@@ -69,8 +69,11 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
     QList<AudioDevice> devices;
     QHash<QString, AudioDevice> byHash;
     bool listed = true;
+    quint64 session = 0;
     try {
-        for (const CaptureDevice &device : m_capture.listDevices()) {
+        const QList<CaptureDevice> listing = m_capture.listDevices();
+        session = m_capture.serverSession();
+        for (const CaptureDevice &device : listing) {
             AudioDevice entry{QString::number(device.number), device.name, generateDeviceHash(device.name)};
             // The first device of a name wins.
             if (byHash.contains(entry.hash))
@@ -90,9 +93,10 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
     // A server that has just answered has not yet said which devices it has.
     if (!listed)
         m_graceEnd.reset();
-    else if (!m_serverListed)
+    else if (!m_serverListed || session != m_listedSession)
         m_graceEnd = m_clock.steadyNow() + devicesGrace;
     m_serverListed = listed;
+    m_listedSession = session;
 
     // A listing that failed (no sound server, or one restarting) says nothing
     // about the chosen device: only one that lists without it, after the

@@ -84,6 +84,8 @@ private:
     bool m_awaitingDevices = false;
     // Whether the server that answers now has listed its devices before.
     bool m_serverListed = false;
+    // The sound server's connection that the last listing came from.
+    quint64 m_listedSession = 0;
     // Until when a server that has just answered may still add the chosen device.
     std::optional<std::chrono::steady_clock::time_point> m_graceEnd;
     bool m_graceWatched = false;

@@ -46,6 +46,11 @@ PulseAudioCapture::~PulseAudioCapture()
     }
 }
 
+quint64 PulseAudioCapture::serverSession() const
+{
+    return m_sources.session();
+}
+
 QList<CaptureDevice> PulseAudioCapture::listDevices()
 {
     // No server is a listing that failed, not a machine without microphones.

@@ -39,6 +39,7 @@ public:
     ~PulseAudioCapture() override;
 
     QList<CaptureDevice> listDevices() override;
+    quint64 serverSession() const override;
     [[nodiscard]] QCoro::Task<> start(int number, QString path) override;
     void stop() override;
     bool isRunning() const override { return m_file.has_value(); }

@@ -23,6 +23,7 @@ struct PulseSourceList::Callbacks
         auto *owner = static_cast<PulseSourceList *>(self);
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
+            owner->countSession();
             pa_context_set_subscribe_callback(context, event, self);
             finish(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr));
             owner->requestList();
@@ -141,6 +142,18 @@ void PulseSourceList::ask(const QByteArray &name)
         }
     }
     pa_threaded_mainloop_unlock(m_loop);
+}
+
+quint64 PulseSourceList::session() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_session;
+}
+
+void PulseSourceList::countSession()
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_session;
 }
 
 void PulseSourceList::connectToServer()

@@ -42,6 +42,9 @@ public:
     // The sources in the server's order; nothing until the server's first
     // listing came, or while no server is connected.
     std::optional<QList<SoundSource>> sources();
+    // The number of connections the server has taken; a listing read after
+    // sources() comes from this connection or an older one.
+    quint64 session() const;
     // Asks the server whether `name` is one of its sources now; `answered`
     // tells, unless no server answers.
     void ask(const QByteArray &name);
@@ -56,6 +59,7 @@ private:
     void serverLost();
     void requestList();
     void publish(std::optional<QList<SoundSource>> sources);
+    void countSession();
     // The sound server's callbacks, on the connection's thread.
     struct Callbacks;
     friend struct Callbacks;
@@ -69,7 +73,8 @@ private:
     bool m_askFound = false;
 
     // Shared with the UI thread.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_settled = false;
     std::optional<QList<SoundSource>> m_sources;
+    quint64 m_session = 0;
 };

@@ -71,6 +71,7 @@ public:
         m_running.reset();
     }
 
+    quint64 serverSession() const override { return session; }
     bool isRunning() const override { return m_running.has_value(); }
     double levelDb() override { return level; }
 
@@ -93,6 +94,8 @@ public:
 
     QList<CaptureDevice> devices;
     std::optional<QString> listingFailure;
+    // Moves on when the sound server is connected anew.
+    quint64 session = 0;
     std::optional<QString> startFailure;
     // Thrown by the next starts when set (a typed failure).
     std::exception_ptr startException;

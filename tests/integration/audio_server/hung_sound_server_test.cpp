@@ -3,6 +3,7 @@
 // cannot start fails within its limit while the event loop keeps turning, and
 // once the server answers again the next recording starts.
 #include "app/audio/pactl_input_volume.h"
+#include "support/wait_until.h"
 #include "app/audio/level_stream.h"
 #include "app/audio/pulse_audio_capture.h"
 #include "app/audio/recording_service.h"
@@ -59,7 +60,7 @@ TEST_P(HungSoundServer, TheDeviceListAnswersAtOnceAndFollowsTheServerOnceItAnswe
     // No listing came yet: that is a listing that failed, told at once.
     EXPECT_THROW(capture.listDevices(), SoundServerException);
     server.resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, soonLimitMs));
 }
 
 TEST_P(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOneRecords)
@@ -68,18 +69,18 @@ TEST_P(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOn
     PulseAudioCapture capture(clock);
     VolumeController volume{nullptr, std::make_unique<PactlInputVolume>()};
     RecordingService service{capture, volume, platform::Clock::system()};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsDevices(capture); }, soonLimitMs));
 
     server.pause();
     StartOutcome first;
     platform::startDetached(startRecording(service, &first), QStringLiteral("Recording start"));
     bool ticked = false;
     QTimer::singleShot(50, [&] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000)) << "the event loop stood still";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, soonLimitMs)) << "the event loop stood still";
     EXPECT_FALSE(first.done) << "a start against a server that stands still cannot have begun";
 
     clock.advance(PulseAudioCapture::startLimit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.done; }, 10000)) << "the start outlived its limit";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.done; }, soonLimitMs)) << "the start outlived its limit";
     EXPECT_FALSE(first.path.has_value());
     EXPECT_EQ(service.failure(), RecordingFailure::soundServerSilent);
     EXPECT_FALSE(service.isRecording());
@@ -90,7 +91,7 @@ TEST_P(HungSoundServer, ARecordingThatCannotStartFailsWithinItsLimitAndTheNextOn
     server.resume();
     const std::optional<QString> second = runTask(service.startRecording(std::nullopt));
     ASSERT_TRUE(second.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, soonLimitMs))
         << "the server that answers again is not recorded";
     EXPECT_EQ(runTask(service.stopRecording()), second);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait_until.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +98,7 @@ public:
             return;
         ::kill(m_pid, SIGTERM);
         static_cast<void>(
-            QTest::qWaitFor([this] { return ::kill(m_pid, 0) != 0 && !QFileInfo::exists(socket()); }, 10000));
+            QTest::qWaitFor([this] { return ::kill(m_pid, 0) != 0 && !QFileInfo::exists(socket()); }, soonLimitMs));
         m_pid = 0;
     }
 
@@ -191,7 +193,7 @@ private:
              QStringLiteral("--load=module-virtual-source source_name=private_mic master=private_sink.monitor"),
              QStringLiteral("--log-target=file:%1/pulse.log").arg(m_folder)});
         if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0
-            || !QTest::qWaitFor([this] { return QFileInfo::exists(socket()); }, 10000))
+            || !QTest::qWaitFor([this] { return QFileInfo::exists(socket()); }, soonLimitMs))
             return false;
         QFile pidFile(runtime() + QStringLiteral("/pulse/pid"));
         if (!pidFile.open(QIODevice::ReadOnly))
@@ -230,10 +232,10 @@ private:
         QFile::remove(socket());
         const QString core = runtime() + QStringLiteral("/pipewire-0");
         if (!startPipeWireProgram(QStringLiteral("pipewire"), environment)
-            || !QTest::qWaitFor([&] { return QFileInfo::exists(core); }, 10000)
+            || !QTest::qWaitFor([&] { return QFileInfo::exists(core); }, soonLimitMs)
             || !startPipeWireProgram(QStringLiteral("wireplumber"), environment)
             || !startPipeWireProgram(QStringLiteral("pipewire-pulse"), environment)
-            || !QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}).has_value(); }, 10000))
+            || !QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}).has_value(); }, soonLimitMs))
             return false;
         if (!pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                     QStringLiteral("sink_name=private_sink")})

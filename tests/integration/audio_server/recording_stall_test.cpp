@@ -3,6 +3,7 @@
 // microphone; a source that is gone, or one silent far longer than any stall,
 // is.
 #include "app/audio/pulse_audio_capture.h"
+#include "support/wait_until.h"
 #include "app/audio/sound_file.h"
 #include "fakes/fake_clock.h"
 #include "sound_server_test.h"
@@ -58,7 +59,7 @@ protected:
         const std::optional<int> number = numberOf(name);
         ASSERT_TRUE(number.has_value());
         runTask(capture->start(*number, path));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frames() > AudioCapture::sampleRate / 10; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames() > AudioCapture::sampleRate / 10; }, soonLimitMs));
     }
 
     int64_t frames() const { return SoundFile::openForReading(path).frames(); }
@@ -117,7 +118,7 @@ TEST_P(RecordingStall, ARecordingGoesOnThroughAStallAndKeepsItsSamples)
         stall.end(server);
         // The server's answer may come before or after the samples do; what
         // must hold is that the recording goes on with them.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frames() > atStall + AudioCapture::sampleRate / 2; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames() > atStall + AudioCapture::sampleRate / 2; }, soonLimitMs))
             << "no samples after the stall";
 
         EXPECT_EQ(interrupted.count(), 0);
@@ -133,11 +134,11 @@ TEST_P(RecordingStall, ASourceSilentFarLongerThanAnyStallIsLost)
     QSignalSpy interrupted(capture.get(), &AudioCapture::interrupted);
     ASSERT_TRUE(server.holdMicrophone(true));
     ASSERT_TRUE(stallNoticed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("the sound server still has it")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("the sound server still has it")); }, soonLimitMs));
     EXPECT_EQ(interrupted.count(), 0);
 
     clock.advance(PulseAudioCapture::silenceLimit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, soonLimitMs));
     EXPECT_EQ(interrupted.at(0).at(0).value<AudioCapture::Interruption>(), AudioCapture::Interruption::deviceLost);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_GT(frames(), 0) << "what was recorded before is kept";
@@ -153,7 +154,7 @@ TEST_P(RecordingStall, ASourceThatIsRemovedEndsTheRecordingAsLost)
     ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), *module}));
     // No more than a stall passes on the recorder's clock.
     clock.advance(PulseAudioCapture::stallLimit * 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000)) << "the recording went on";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, soonLimitMs)) << "the recording went on";
     EXPECT_EQ(interrupted.at(0).at(0).value<AudioCapture::Interruption>(), AudioCapture::Interruption::deviceLost);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_GT(frames(), 0) << "what was recorded before is kept";
@@ -178,7 +179,7 @@ TEST_P(RecordingStall, AWallClockSetForwardOrBackNeitherEndsNorBlindsTheStallChe
 
         // The silence limit still holds.
         clock.advance(PulseAudioCapture::silenceLimit);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, soonLimitMs));
         ASSERT_TRUE(server.holdMicrophone(false));
     }
 }
@@ -197,7 +198,7 @@ TEST_P(RecordingStall, AStreamTheServerEndsBeforeItsFirstSamplesIsLost)
     server.stop();
 
     // No time passes on the recorder's clock: the ended stream alone tells.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, 10000)) << "the recording still runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted.count() == 1; }, soonLimitMs)) << "the recording still runs";
     EXPECT_EQ(interrupted.at(0).at(0).value<AudioCapture::Interruption>(), AudioCapture::Interruption::deviceLost);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_FALSE(capture->firstSamplesTime().has_value());

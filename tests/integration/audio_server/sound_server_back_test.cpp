@@ -4,6 +4,7 @@
 // reached the test services' PulseAudio before; its own sound server, so that
 // stopping it disturbs no other test.
 #include "app/audio/pulse_audio_capture.h"
+#include "support/wait_until.h"
 #include "sound_server_test.h"
 #include "support/coro.h"
 
@@ -29,7 +30,7 @@ TEST_P(SoundServerBack, TheNextRecordingUsesTheServerThatCameBack)
             ADD_FAILURE() << failure.text().toStdString();
             return false;
         }
-        const bool samples = QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, 10000);
+        const bool samples = QTest::qWaitFor([&] { return capture.firstSamplesTime().has_value(); }, soonLimitMs);
         capture.stop();
         return samples;
     };

@@ -1,4 +1,5 @@
 #include "app/support/preference_keys.h"
+#include "support/wait_until.h"
 #include "app/audio/input_device_manager.h"
 #include "fakes/fake_audio_capture.h"
 #include "fakes/fake_clock.h"
@@ -194,7 +195,7 @@ TEST_F(InputDeviceManagerTest, AServerBackWithoutTheChosenDeviceGivesItAGraceAnd
 
     QSignalSpy changed(&manager, &InputDeviceManager::changed);
     capture.setDevices({{0, "Mic"}, {1, "Headset"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, soonLimitMs));
     EXPECT_FALSE(manager.awaitingDevices());
     EXPECT_EQ(manager.getSelectedDevice().value_or(AudioDevice{}).hash, headsetHash);
     EXPECT_EQ(manager.getSelectedDeviceHash(), headsetHash);
@@ -206,6 +207,26 @@ TEST_F(InputDeviceManagerTest, AServerBackWithoutTheChosenDeviceGivesItAGraceAnd
     runTask(manager.refreshAvailableDevices());
     EXPECT_EQ(manager.selectedDevice(), std::nullopt);
     EXPECT_FALSE(choiceStored());
+}
+
+TEST_F(InputDeviceManagerTest, AServerBackBeforeItsAbsenceWasSeenStillGivesTheChosenDeviceAGrace)
+{
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    runTask(manager.saveSelectedDevice(manager.getDeviceByHash(headsetHash)));
+
+    // The UI thread was busy while the server went and came back: the first
+    // listing it reads is the new connection's, without the headset yet.
+    ++capture.session;
+    capture.devices = {{0, "Mic"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_TRUE(manager.awaitingDevices());
+    EXPECT_TRUE(choiceStored());
+
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.getSelectedDeviceHash(), headsetHash);
+    EXPECT_TRUE(choiceStored());
 }
 
 TEST_F(InputDeviceManagerTest, AChosenDeviceThatTheServerDoesNotListWithinTheGraceTurnsIntoAuto)
@@ -228,7 +249,7 @@ TEST_F(InputDeviceManagerTest, AChosenDeviceThatTheServerDoesNotListWithinTheGra
         }
 
         clock.advance(InputDeviceManager::devicesGrace);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !choiceStored(); }, 2000)) << "the choice outlived the grace";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !choiceStored(); }, soonLimitMs)) << "the choice outlived the grace";
         EXPECT_FALSE(manager.awaitingDevices());
         EXPECT_EQ(manager.selectedDevice(), std::nullopt);
         EXPECT_GE(changed.count(), 1);

@@ -1,4 +1,5 @@
 #include "app/audio/audio_capture.h"
+#include "support/wait_until.h"
 #include "app/modes/mode_storage.h"
 #include "app/support/preference_keys.h"
 #include "fakes/fake_clock.h"
@@ -343,7 +344,7 @@ TEST_F(MainHandlerTest, TheDeviceListWaitsForAChosenDeviceTheSoundServerMayStill
         // The settings would turn a chosen device missing from the list into Auto.
         std::optional<Value> answer;
         platform::startDetached(callInto(fixture, "getAvailableDevices", &answer), "Listing the devices");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return devices.awaitingDevices(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return devices.awaitingDevices(); }, soonLimitMs));
         testsupport::settle();
         EXPECT_FALSE(answer.has_value()) << "the list came without the awaited headset";
 
@@ -351,7 +352,7 @@ TEST_F(MainHandlerTest, TheDeviceListWaitsForAChosenDeviceTheSoundServerMayStill
             capture.setDevices({{0, "Mic"}, {1, "Headset"}});
         else
             clock.advance(InputDeviceManager::devicesGrace);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, soonLimitMs));
         EXPECT_EQ(*answer, comes ? Value(ValueList{mic, headset}) : Value(ValueList{mic}));
         EXPECT_EQ(call("getSelectedDevice"), comes ? Value(headset) : Value());
     }
