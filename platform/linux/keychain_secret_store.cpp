@@ -45,13 +45,52 @@ QCoro::Task<> run(QKeychain::Job *job)
     }
 }
 
+// Asks the session bus; false when it does not answer.
+QCoro::Task<bool> busSays(QString method, QString name)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), method);
+    if (!name.isEmpty())
+        call << name;
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call));
+    if (!watcher.isFinished()) {
+        auto signal = platform::nextSignal(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await signal;
+    }
+    if (!name.isEmpty()) {
+        const QDBusPendingReply<bool> owned = watcher;
+        co_return owned.isValid() && owned.value();
+    }
+    const QDBusPendingReply<QStringList> activatable = watcher;
+    co_return activatable.isValid() && activatable.value().contains(QStringLiteral("org.freedesktop.secrets"));
+}
+
+// Whether the session has a Secret Service, running or to be started on demand.
+QCoro::Task<bool> secretServiceExists()
+{
+    auto owned = busSays(QStringLiteral("NameHasOwner"), QStringLiteral("org.freedesktop.secrets"));
+    if (co_await owned)
+        co_return true;
+    auto activatable = busSays(QStringLiteral("ListActivatableNames"), QString());
+    co_return co_await activatable;
+}
+
 // Every failure but a refused delete means the keyring cannot serve us now
 // (locked, no Secret Service, access denied), which callers treat as "try later".
-[[noreturn]] void throwFailure(const QKeychain::Job &job)
+// Without any Secret Service the user has a keyring to install, not to unlock:
+// the text says so instead of passing on the bus's words.
+QCoro::Task<> throwFailure(QKeychain::Error error, QString reason)
 {
-    if (job.error() == QKeychain::CouldNotDeleteEntry)
-        throw Exception(QStringLiteral("Could not delete the keyring item: ") + job.errorString());
-    throw SecretStoreUnavailableException(QStringLiteral("The keyring is unavailable: ") + job.errorString());
+    if (error == QKeychain::CouldNotDeleteEntry)
+        throw Exception(QStringLiteral("Could not delete the keyring item: ") + reason);
+    auto asking = secretServiceExists();
+    if (!co_await asking)
+        reason = QStringLiteral("no keyring service (Secret Service) runs in this session");
+    throw SecretStoreUnavailableException(QStringLiteral("The keyring is unavailable: ") + reason);
 }
 
 // Whether the Secret Service's default collection, where new items go, is
@@ -107,8 +146,10 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::readItem(QString key)
         co_await checking;
         co_return std::nullopt;
     }
-    if (job->error() != QKeychain::NoError)
-        throwFailure(*job);
+    if (job->error() != QKeychain::NoError) {
+        auto failing = throwFailure(job->error(), job->errorString());
+        co_await failing;
+    }
     co_return job->textData();
 }
 
@@ -117,8 +158,10 @@ QCoro::Task<> KeychainSecretStore::writeItem(QString key, QString value)
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     co_await run(job.get());
-    if (job->error() != QKeychain::NoError)
-        throwFailure(*job);
+    if (job->error() != QKeychain::NoError) {
+        auto failing = throwFailure(job->error(), job->errorString());
+        co_await failing;
+    }
 }
 
 QCoro::Task<> KeychainSecretStore::removeItem(QString key)
@@ -127,8 +170,10 @@ QCoro::Task<> KeychainSecretStore::removeItem(QString key)
     co_await checking;
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     co_await run(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throwFailure(*job);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+        auto failing = throwFailure(job->error(), job->errorString());
+        co_await failing;
+    }
 }
 
 QCoro::Task<> KeychainSecretStore::loadIndex()

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -145,29 +146,53 @@ void expectStartUpWaitsForTheKeyring(std::unique_ptr<platform::SecretStore> stor
     platform::SecretStore::setInstance(std::make_unique<platform::MemorySecretStore>());
 }
 
+// Runs a test of this program again in a child process, in a process group of
+// its own so that a hang ends with every daemon it started, and expects it to pass.
+void expectPassesInChild(const QProcessEnvironment &environment, const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] { ::setsid(); });
+    child.start(program, arguments);
+    // A hang here is a fault under test; the bound only ends the run.
+    const bool finished = child.waitForFinished(60000);
+    const QString output = QString::fromUtf8(child.readAll());
+    if (!finished) {
+        ::kill(-pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(5000);
+    }
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// The message an unavailable keyring gives the user, or "" when the operation
+// did not fail as unavailable.
+std::string unavailableMessage(QCoro::Task<> operation)
+{
+    try {
+        runTask(std::move(operation));
+    } catch (const SecretStoreUnavailableException &failure) {
+        return failure.message().toStdString();
+    }
+    return {};
+}
+
+const std::string noServiceMessage = "The keyring is unavailable: no keyring service (Secret Service) runs in this session";
+
 // Without a reachable Secret Service every operation fails with the typed failure
 // (not "not found"). Runs in a child process whose session bus points nowhere,
 // since this process already holds a bus connection.
 TEST(KeychainWithoutServiceTest, EveryOperationFailsAsUnavailable)
 {
     if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_WITHOUT_SERVICE")) {
-        QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("MURMELO_KEYCHAIN_WITHOUT_SERVICE", "1");
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/murmelo-test-bus");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=KeychainWithoutServiceTest.*"});
-        // A hang here is the fault under test; the bound only ends the run.
-        const bool finished = child.waitForFinished(60000);
-        const QString output = QString::fromUtf8(child.readAll());
-        if (!finished)
-            child.kill();
-        ASSERT_TRUE(finished) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        expectPassesInChild(environment, QCoreApplication::applicationFilePath(),
+                            {"--gtest_filter=KeychainWithoutServiceTest.EveryOperationFailsAsUnavailable"});
         return;
     }
 
@@ -177,7 +202,41 @@ TEST(KeychainWithoutServiceTest, EveryOperationFailsAsUnavailable)
     EXPECT_THROW(runTask(store.remove("murmelo_access_token")), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.readAll()), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.removeAll()), SecretStoreUnavailableException);
+    EXPECT_EQ(unavailableMessage(store.write("murmelo_access_token", "x")), noServiceMessage);
     expectStartUpWaitsForTheKeyring(std::make_unique<KeychainSecretStore>(QStringLiteral("Murmelo-test-unreachable")));
+}
+
+// A desktop session whose bus has no Secret Service, running or to be started:
+// the failure tells the user there is no keyring, not the bus's own words, and
+// is still the one the start-up waits out. Runs in a child process on a private
+// bus that knows no services.
+TEST(KeychainWithoutServiceTest, ASessionBusWithoutASecretServiceSaysThereIsNoKeyring)
+{
+    if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_BUS_WITHOUT_SERVICE")) {
+        QTemporaryDir dir;
+        QFile config(dir.filePath("session.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                     "</busconfig>\n");
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MURMELO_KEYCHAIN_BUS_WITHOUT_SERVICE", "1");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        expectPassesInChild(environment, "dbus-run-session",
+                            {"--config-file=" + config.fileName(), "--", QCoreApplication::applicationFilePath(),
+                             "--gtest_filter=KeychainWithoutServiceTest.ASessionBusWithoutASecretServiceSaysThereIsNoKeyring"});
+        return;
+    }
+
+    KeychainSecretStore store(QStringLiteral("Murmelo-test-no-service"));
+    EXPECT_EQ(unavailableMessage(store.write("murmelo_access_token", "x")), noServiceMessage);
+    EXPECT_EQ(unavailableMessage(store.remove("murmelo_access_token")), noServiceMessage);
+    EXPECT_THROW(runTask(store.read("murmelo_access_token")), SecretStoreUnavailableException);
+    expectStartUpWaitsForTheKeyring(std::make_unique<KeychainSecretStore>(QStringLiteral("Murmelo-test-no-service")));
 }
 
 // A locked keyring is unavailable, never empty: a lookup there finds nothing
@@ -188,7 +247,6 @@ TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
 {
     if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_PRIVATE_BUS")) {
         QTemporaryDir home;
-        QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("MURMELO_KEYCHAIN_PRIVATE_BUS", "1");
         environment.insert("HOME", home.path());
@@ -198,24 +256,11 @@ TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
         // of waiting for a user.
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        // Its own process group, so that a hang ends with every daemon it started.
-        child.setChildProcessModifier([] { ::setsid(); });
-        child.start("dbus-run-session",
-                    {"--", "sh", "-c",
-                     "echo -n locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
-                     " && exec \"$0\" --gtest_filter=KeychainLockedTest.*",
-                     QCoreApplication::applicationFilePath()});
-        const bool finished = child.waitForFinished(60000);
-        const QString output = QString::fromUtf8(child.readAll());
-        if (!finished) {
-            ::kill(-pid_t(child.processId()), SIGKILL);
-            child.waitForFinished(5000);
-        }
-        ASSERT_TRUE(finished) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        expectPassesInChild(environment, "dbus-run-session",
+                            {"--", "sh", "-c",
+                             "echo -n locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
+                             " && exec \"$0\" --gtest_filter=KeychainLockedTest.*",
+                             QCoreApplication::applicationFilePath()});
         return;
     }
 
@@ -232,7 +277,9 @@ TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
 
     EXPECT_THROW(runTask(store.read("murmelo_refresh_token")), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(store.read("murmelo_never_written")), SecretStoreUnavailableException);
-    EXPECT_THROW(runTask(store.write("murmelo_access_token", "x")), SecretStoreUnavailableException);
+    const std::string lockedWrite = unavailableMessage(store.write("murmelo_access_token", "x"));
+    EXPECT_FALSE(lockedWrite.empty()) << "a write to a locked keyring did not fail as unavailable";
+    EXPECT_NE(lockedWrite, noServiceMessage) << "a locked keyring is there to unlock";
     EXPECT_THROW(runTask(store.remove("murmelo_refresh_token")), SecretStoreUnavailableException);
     EXPECT_THROW(runTask(KeychainSecretStore(QStringLiteral("Murmelo-test-locked")).readAll()),
                  SecretStoreUnavailableException);
