@@ -43,6 +43,17 @@ struct CaptureDevice
     QString source;
 };
 
+// The input devices as one listing read them, and the sound server's connection
+// that listing came from.
+struct DeviceListing
+{
+    QList<CaptureDevice> devices;
+    // Counts the connections made to the sound server: a listing with a new
+    // number comes from a server that has just answered, even when no failed
+    // listing was seen between (the UI thread was busy meanwhile).
+    quint64 serverSession = 0;
+};
+
 // The microphone capture library: lists input devices and records one device
 // at 16 kHz, mono, 32-bit float into a WAV file. One shared recorder per process.
 class AudioCapture : public QObject
@@ -66,11 +77,7 @@ public:
 
     // The input devices in the library's order, at once; throws Exception when
     // they cannot be listed, as while no sound server answers.
-    virtual QList<CaptureDevice> listDevices() = 0;
-    // Counts the connections made to the sound server: a listing read with a
-    // new number comes from a server that has just answered, even when no
-    // failed listing was seen between (the UI thread was busy meanwhile).
-    virtual quint64 serverSession() const { return 0; }
+    virtual DeviceListing listDevices() = 0;
     // Opens device `number` (defaultDevice: the system's default input) and
     // starts recording into a new WAV file at `path`, completing once samples
     // can flow; nothing waits for the device meanwhile. Throws and leaves

@@ -71,9 +71,11 @@ QCoro::Task<> InputDeviceManager::refreshAvailableDevices()
     bool listed = true;
     quint64 session = 0;
     try {
-        const QList<CaptureDevice> listing = m_capture.listDevices();
-        session = m_capture.serverSession();
-        for (const CaptureDevice &device : listing) {
+        // The connection is the listing's own: read apart, a reconnect between
+        // the two reads would file the old server's listing under the new one.
+        const DeviceListing listing = m_capture.listDevices();
+        session = listing.serverSession;
+        for (const CaptureDevice &device : listing.devices) {
             AudioDevice entry{QString::number(device.number), device.name, generateDeviceHash(device.name)};
             // The first device of a name wins.
             if (byHash.contains(entry.hash))

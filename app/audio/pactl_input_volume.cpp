@@ -46,7 +46,7 @@ QString PactlInputVolume::sourceFor(const std::optional<AudioDevice> &device)
     if (device) {
         QList<CaptureDevice> inputs;
         try {
-            inputs = AudioCapture::instance().listDevices();
+            inputs = AudioCapture::instance().listDevices().devices;
         } catch (const Exception &) {
             // No listing now: pactl meets the same server and fails on its own.
         }

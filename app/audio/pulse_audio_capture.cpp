@@ -46,21 +46,16 @@ PulseAudioCapture::~PulseAudioCapture()
     }
 }
 
-quint64 PulseAudioCapture::serverSession() const
+DeviceListing PulseAudioCapture::listDevices()
 {
-    return m_sources.session();
-}
-
-QList<CaptureDevice> PulseAudioCapture::listDevices()
-{
+    DeviceListing listing;
     // No server is a listing that failed, not a machine without microphones.
-    const std::optional<QList<SoundSource>> sources = m_sources.sources();
+    const std::optional<QList<SoundSource>> sources = m_sources.sources(&listing.serverSession);
     if (!sources)
         throw SoundServerException(QStringLiteral("The sound server does not answer"));
-    QList<CaptureDevice> devices;
     for (int i = 0; i < sources->size(); ++i)
-        devices.append(CaptureDevice{i, (*sources)[i].description, QString::fromUtf8((*sources)[i].name)});
-    return devices;
+        listing.devices.append(CaptureDevice{i, (*sources)[i].description, QString::fromUtf8((*sources)[i].name)});
+    return listing;
 }
 
 QByteArray PulseAudioCapture::sourceOf(int number)

@@ -38,8 +38,7 @@ public:
     explicit PulseAudioCapture(platform::Clock &clock, QObject *parent = nullptr);
     ~PulseAudioCapture() override;
 
-    QList<CaptureDevice> listDevices() override;
-    quint64 serverSession() const override;
+    DeviceListing listDevices() override;
     [[nodiscard]] QCoro::Task<> start(int number, QString path) override;
     void stop() override;
     bool isRunning() const override { return m_file.has_value(); }

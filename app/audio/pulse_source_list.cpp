@@ -123,9 +123,13 @@ PulseSourceList::~PulseSourceList()
     pa_threaded_mainloop_free(m_loop);
 }
 
-std::optional<QList<SoundSource>> PulseSourceList::sources()
+std::optional<QList<SoundSource>> PulseSourceList::sources(quint64 *session)
 {
     const std::lock_guard lock(m_mutex);
+    // A new connection is counted only after the lost one's listing was
+    // withdrawn: a listing is always the current connection's.
+    if (session)
+        *session = m_session;
     return m_sources;
 }
 
@@ -142,12 +146,6 @@ void PulseSourceList::ask(const QByteArray &name)
         }
     }
     pa_threaded_mainloop_unlock(m_loop);
-}
-
-quint64 PulseSourceList::session() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_session;
 }
 
 void PulseSourceList::countSession()

@@ -40,11 +40,10 @@ public:
     ~PulseSourceList() override;
 
     // The sources in the server's order; nothing until the server's first
-    // listing came, or while no server is connected.
-    std::optional<QList<SoundSource>> sources();
-    // The number of connections the server has taken; a listing read after
-    // sources() comes from this connection or an older one.
-    quint64 session() const;
+    // listing came, or while no server is connected. `session`, when given,
+    // takes the number of the connection they came from, read with them: the
+    // connections the server has taken are counted.
+    std::optional<QList<SoundSource>> sources(quint64 *session = nullptr);
     // Asks the server whether `name` is one of its sources now; `answered`
     // tells, unless no server answers.
     void ask(const QByteArray &name);

@@ -56,6 +56,10 @@ QCoro::Task<platform::Value> MainHandler::getSelectedDevice(platform::Value)
     InputDeviceManager &devices = InputDeviceManager::instance();
     auto load = devices.loadSelectedDevice();
     co_await load;
+    // The settings show this answer as the choice: one that a server that has
+    // just answered may still add is waited for, as the list waits for it.
+    auto settled = devices.untilDevicesSettled();
+    co_await settled;
     const std::optional<AudioDevice> selected = devices.getSelectedDevice();
     co_return selected ? deviceValue(*selected) : platform::Value();
 }

@@ -28,11 +28,14 @@ public:
         QString path;
     };
 
-    QList<CaptureDevice> listDevices() override
+    DeviceListing listDevices() override
     {
         if (listingFailure)
             throw Exception(*listingFailure);
-        return devices;
+        DeviceListing listing{devices, session};
+        if (afterListing)
+            std::exchange(afterListing, {})();
+        return listing;
     }
 
     QCoro::Task<> start(int number, QString path) override
@@ -71,7 +74,6 @@ public:
         m_running.reset();
     }
 
-    quint64 serverSession() const override { return session; }
     bool isRunning() const override { return m_running.has_value(); }
     double levelDb() override { return level; }
 
@@ -114,6 +116,9 @@ public:
         m_startClock = &clock;
         m_startTakes = duration;
     }
+    // Run once as a listing is answered, after it was taken: for a server
+    // that restarts meanwhile.
+    std::function<void()> afterListing;
     // Run once as the recorder opens, or closes a running, device: for what
     // happens meanwhile.
     std::function<void()> beforeStart;

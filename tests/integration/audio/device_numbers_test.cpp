@@ -99,7 +99,7 @@ TEST(DeviceNumbers, AreTheServersSourcesInItsOrderWithoutMonitors)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             try {
-                devices = capture.listDevices();
+                devices = capture.listDevices().devices;
             } catch (const Exception &) {
                 return false;
             }

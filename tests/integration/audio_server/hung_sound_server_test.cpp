@@ -38,7 +38,7 @@ QCoro::Task<> startRecording(RecordingService &service, StartOutcome *outcome)
 bool listsDevices(AudioCapture &capture)
 {
     try {
-        return !capture.listDevices().isEmpty();
+        return !capture.listDevices().devices.isEmpty();
     } catch (const SoundServerException &) {
         return false;
     }

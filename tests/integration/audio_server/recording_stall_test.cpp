@@ -41,7 +41,7 @@ protected:
         QTest::qWaitFor(
             [&] {
                 try {
-                    for (const CaptureDevice &device : capture->listDevices())
+                    for (const CaptureDevice &device : capture->listDevices().devices)
                         if (device.name.contains(name))
                             number = device.number;
                 } catch (const SoundServerException &) {

@@ -229,6 +229,29 @@ TEST_F(InputDeviceManagerTest, AServerBackBeforeItsAbsenceWasSeenStillGivesTheCh
     EXPECT_TRUE(choiceStored());
 }
 
+TEST_F(InputDeviceManagerTest, AListingKeepsTheConnectionItCameFromWhenTheServerRestartsAsItIsRead)
+{
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    runTask(manager.saveSelectedDevice(manager.getDeviceByHash(headsetHash)));
+
+    // The old server's listing is taken; the server restarts before it is
+    // filed, and the new server's first listing, read next, lacks the headset.
+    capture.afterListing = [this] {
+        ++capture.session;
+        capture.devices = {{0, "Mic"}};
+    };
+    runTask(manager.refreshAvailableDevices());
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_TRUE(manager.awaitingDevices()) << "the new server's first listing got no grace";
+    EXPECT_TRUE(choiceStored());
+
+    capture.devices = {{0, "Mic"}, {1, "Headset"}};
+    runTask(manager.refreshAvailableDevices());
+    EXPECT_EQ(manager.getSelectedDeviceHash(), headsetHash);
+    EXPECT_TRUE(choiceStored());
+}
+
 TEST_F(InputDeviceManagerTest, AChosenDeviceThatTheServerDoesNotListWithinTheGraceTurnsIntoAuto)
 {
     // With listings during the grace that still lack it, and without any.

@@ -322,7 +322,11 @@ TEST_F(MainHandlerTest, AccountWithoutSignInAndMiscellaneousRows)
     EXPECT_EQ(call("getApplicationSupportDirectory").typeId(), QMetaType::QString);
 }
 
-TEST_F(MainHandlerTest, TheDeviceListWaitsForAChosenDeviceTheSoundServerMayStillAdd)
+// The choice and the list that the settings read while a restarted sound
+// server may still add the chosen device: neither answers before it is listed or
+// the grace gives it up, so the settings never show another choice than the one
+// recorded from.
+TEST_F(MainHandlerTest, TheDeviceRowsWaitForAChosenDeviceTheSoundServerMayStillAdd)
 {
     const ValueMap mic{{"id", "0"}, {"label", "Mic"}};
     const ValueMap headset{{"id", "1"}, {"label", "Headset"}};
@@ -341,18 +345,23 @@ TEST_F(MainHandlerTest, TheDeviceListWaitsForAChosenDeviceTheSoundServerMayStill
         capture.listingFailure.reset();
         capture.devices = {{0, "Mic"}};
 
-        // The settings would turn a chosen device missing from the list into Auto.
+        // The settings would turn a chosen device missing from the list into
+        // Auto, and would show none chosen.
         std::optional<Value> answer;
         platform::startDetached(callInto(fixture, "getAvailableDevices", &answer), "Listing the devices");
         ASSERT_TRUE(QTest::qWaitFor([&] { return devices.awaitingDevices(); }, soonLimitMs));
+        std::optional<Value> choice;
+        platform::startDetached(callInto(fixture, "getSelectedDevice", &choice), "Reading the choice");
         testsupport::settle();
+        EXPECT_FALSE(choice.has_value()) << "the choice came while the headset was awaited";
         EXPECT_FALSE(answer.has_value()) << "the list came without the awaited headset";
 
         if (comes)
             capture.setDevices({{0, "Mic"}, {1, "Headset"}});
         else
             clock.advance(InputDeviceManager::devicesGrace);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, soonLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choice.has_value() && answer.has_value(); }, soonLimitMs));
+        EXPECT_EQ(*choice, comes ? Value(headset) : Value());
         EXPECT_EQ(*answer, comes ? Value(ValueList{mic, headset}) : Value(ValueList{mic}));
         EXPECT_EQ(call("getSelectedDevice"), comes ? Value(headset) : Value());
     }
