@@ -298,6 +298,8 @@ void ModePickerControl::closePickerIfOpen()
 
 void ModePickerControl::onPickerReady()
 {
+    // The pre-launched picker is made and answers: the start-up's windows are there.
+    debugLog(QStringLiteral("Mode picker ready"));
     if (m_pickerReady)
         m_pickerReady->complete();
 }

@@ -38,11 +38,12 @@ QList<WId> stackingOrder()
 
 // A click at a point of the window, placed by where the X server has the
 // window now: the window manager may still move it after this process heard
-// where it went.
+// where it went. No --sync: it waits for the pointer to move, forever when an
+// earlier run left it on that very point.
 bool clickIn(QWidget *window, const QPoint &point)
 {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
                                               QStringLiteral("--window"), QString::number(window->winId()),
                                               QString::number(point.x()), QString::number(point.y()),
                                               QStringLiteral("click"), QStringLiteral("1")});

@@ -53,30 +53,13 @@ struct OwnSoundServer
     audioserver::PrivateSoundServer server{folder.filePath(QStringLiteral("pulse"))};
 };
 
-// The microphone chosen in a test goes with it: the other tests record from
-// the default microphone.
-class MicrophoneChoice
+// The label of the chosen microphone, as the program has stored it last.
+QString chosenMicrophone()
 {
-public:
-    MicrophoneChoice() { forget(); }
-    ~MicrophoneChoice() { forget(); }
-
-    // The label of the stored choice, as the program has stored it last.
-    QString label() const
-    {
-        platform::Preferences &stored = platform::Preferences::instance();
-        runTask(stored.reload());
-        return runTask(stored.getString(prefkeys::selectedInputDeviceLabel.key())).value_or(QString());
-    }
-
-private:
-    static void forget()
-    {
-        platform::Preferences &stored = platform::Preferences::instance();
-        runTask(stored.remove(prefkeys::selectedInputDeviceId.key()));
-        runTask(stored.remove(prefkeys::selectedInputDeviceLabel.key()));
-    }
-};
+    platform::Preferences &stored = platform::Preferences::instance();
+    runTask(stored.reload());
+    return runTask(stored.getString(prefkeys::selectedInputDeviceLabel.key())).value_or(QString());
+}
 
 // The program's menus that X shows: its pop-ups, which the window manager
 // leaves alone, told apart from its other windows (the mode picker, made
@@ -296,7 +279,6 @@ TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChos
             .has_value();
     };
     ASSERT_TRUE(plugIn(QStringLiteral("early_mic"), QStringLiteral("EarlyHeadset")));
-    const MicrophoneChoice choice;
     // Made after the server, so that it records from it.
     e2e::MurmeloProcess program;
     const auto log = [&] { return program.output().toStdString(); };
@@ -311,7 +293,7 @@ TEST_F(TrayEndToEnd, AMicrophonePluggedInWhileTheProgramRunsIsListedAndCanBeChos
 
     ASSERT_TRUE(plugIn(QStringLiteral("late_mic"), QStringLiteral("LateHeadset")));
     ASSERT_TRUE(panel.click(program.processId(), QStringLiteral("LateHeadset"), menuWait)) << "never listed\n" << log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return choice.label() == QStringLiteral("LateHeadset"); }, 30000)) << log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosenMicrophone() == QStringLiteral("LateHeadset"); }, 30000)) << log();
 }
 
 // The user has the menu open when a headset is plugged in: the menu stays
@@ -324,15 +306,14 @@ TEST_F(TrayEndToEnd, AMenuOpenWhileAMicrophoneIsPluggedInStaysOpenListsItAndChoo
     OwnSoundServer own;
     audioserver::PrivateSoundServer &sound = own.server;
     ASSERT_TRUE(sound.start());
-    const MicrophoneChoice choice;
     e2e::MurmeloProcess program;
     const auto log = [&] { return program.output().toStdString(); };
     ASSERT_TRUE(program.start()) << log();
     const qint64 pid = program.processId();
 
-    // Opened once the start-up has set up its windows and listeners, which may
-    // take the focus from a menu shown before.
-    ASSERT_TRUE(program.waitForOutput("Esc key listener started")) << log();
+    // Opened once the start-up has made its windows (the hidden mode picker
+    // last) and set up its listeners (the hotkey's, which start() waits for).
+    ASSERT_TRUE(program.waitForOutput("Mode picker ready")) << log();
     ASSERT_TRUE(panel.shows(pid, QStringLiteral("Input Device"), 60000)) << log();
     ASSERT_TRUE(visibleMenusOf(pid).isEmpty()) << log();
     ASSERT_TRUE(panel.clickIcon(pid)) << log();
@@ -351,7 +332,7 @@ TEST_F(TrayEndToEnd, AMenuOpenWhileAMicrophoneIsPluggedInStaysOpenListsItAndChoo
     EXPECT_EQ(visibleMenusOf(pid).join(' ').toStdString(), menu.join(' ').toStdString())
         << "the open menu went\n" << log();
     ASSERT_TRUE(panel.click(pid, late, 30000)) << log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return choice.label() == late; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosenMicrophone() == late; }, 30000))
         << "the choice was not carried out\n" << log();
 }
 
