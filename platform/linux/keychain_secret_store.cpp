@@ -5,7 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusArgument>
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,38 +45,44 @@ QCoro::Task<> run(QKeychain::Job *job)
     }
 }
 
-// Asks the session bus; false when it does not answer.
-QCoro::Task<bool> busSays(QString method, QString name)
+// Sends `call` on the session bus and waits for its reply, without blocking;
+// an invalid message when no bus answers.
+QCoro::Task<QDBusMessage> sessionBusReply(QDBusMessage call)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        co_return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), method);
-    if (!name.isEmpty())
-        call << name;
+        co_return QDBusMessage();
     QDBusPendingCallWatcher watcher(bus.asyncCall(call));
     if (!watcher.isFinished()) {
         auto signal = platform::nextSignal(&watcher, &QDBusPendingCallWatcher::finished);
         co_await signal;
     }
-    if (!name.isEmpty()) {
-        const QDBusPendingReply<bool> owned = watcher;
-        co_return owned.isValid() && owned.value();
-    }
-    const QDBusPendingReply<QStringList> activatable = watcher;
-    co_return activatable.isValid() && activatable.value().contains(QStringLiteral("org.freedesktop.secrets"));
+    co_return watcher.reply();
+}
+
+// The first value the bus daemon answers to `method`; invalid when it does not.
+QCoro::Task<QVariant> busDaemonAnswer(QString method, QVariantList arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    auto asking = sessionBusReply(call);
+    const QDBusMessage reply = co_await asking;
+    co_return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
 }
 
 // Whether the session has a Secret Service, running or to be started on demand.
 QCoro::Task<bool> secretServiceExists()
 {
-    auto owned = busSays(QStringLiteral("NameHasOwner"), QStringLiteral("org.freedesktop.secrets"));
-    if (co_await owned)
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    auto asking = busDaemonAnswer(QStringLiteral("NameHasOwner"), {name});
+    const QVariant owned = co_await asking;
+    if (owned.toBool())
         co_return true;
-    auto activatable = busSays(QStringLiteral("ListActivatableNames"), QString());
-    co_return co_await activatable;
+    auto listing = busDaemonAnswer(QStringLiteral("ListActivatableNames"), {});
+    const QVariant activatable = co_await listing;
+    co_return activatable.toStringList().contains(name);
 }
 
 // Every failure but a refused delete means the keyring cannot serve us now
@@ -103,16 +109,10 @@ QCoro::Task<bool> defaultCollectionLocked()
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        co_return false;
-    QDBusPendingCallWatcher watcher(bus.asyncCall(get));
-    if (!watcher.isFinished()) {
-        auto signal = platform::nextSignal(&watcher, &QDBusPendingCallWatcher::finished);
-        co_await signal;
-    }
-    const QDBusPendingReply<QDBusVariant> reply = watcher;
-    co_return reply.isValid() && reply.value().variant().toBool();
+    auto asking = sessionBusReply(get);
+    const QDBusMessage reply = co_await asking;
+    co_return reply.type() == QDBusMessage::ReplyMessage
+        && qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
 }
 
 QCoro::Task<> throwIfLocked()
