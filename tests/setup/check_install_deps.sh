@@ -4,7 +4,8 @@
 #   the tests' servers and tools;
 # - an install that would remove a package installs nothing;
 # - the restore step disables, with Debian's own helper in a stand-in root,
-#   each user service an install newly enabled and keeps those enabled before.
+#   each user service an install newly enabled and keeps those enabled before,
+#   and fails on one it left enabled.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$(mktemp -d)
@@ -110,6 +111,15 @@ if MURMELO_DEB_SYSTEMD_HELPER=$work/failing-helper "$scripts/user-services" rest
 fi
 grep -q "could not disable test-sound.socket" "$work/errors" || fail "the failure does not name the unit: $(cat "$work/errors")"
 [[ $(links) == *test-sound.service* ]] && fail "a failure stopped the restore of the other units"
+
+# A link the helper keeps no state for: it exits 0 and leaves the link, and the
+# restore fails, naming the unit.
+unit hand-made.service "WantedBy=default.target"
+ln -s /usr/lib/systemd/user/hand-made.service "$DPKG_ROOT/etc/systemd/user/default.target.wants/"
+if "$scripts/user-services" restore "$work/before" >/dev/null 2>"$work/errors"; then
+  fail "a restore that left a unit enabled reported success"
+fi
+grep -q "hand-made.service is still enabled" "$work/errors" || fail "the failure does not name the unit: $(cat "$work/errors")"
 
 [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install-deps: all checks passed"
