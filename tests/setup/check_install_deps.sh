@@ -2,8 +2,10 @@
 # Checks the set-up scripts without root and without changing the machine:
 # - the run list, with every package it pulls in, brings no service and none of
 #   the tests' servers and tools;
+# - an install that would remove a package installs nothing;
 # - the restore step disables, with Debian's own helper in a stand-in root,
-#   each user service an install newly enabled and keeps those enabled before.
+#   each user service an install newly enabled and keeps those enabled before,
+#   and fails on one it left enabled.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$(mktemp -d)
@@ -35,6 +37,27 @@ installed=$( (dpkg-query -W -f='${Package} ${Status} ${Essential}\n' $(cat "$wor
 services=$(dpkg-query -L $installed 2>/dev/null |
   grep -E '^(/usr)?/lib/systemd/(user|system)/[^/]+\.(service|socket|timer|path)$|^/etc/xdg/autostart/|^/usr/share/dbus-1/services/' || true)
 [[ -z $services ]] || fail "the run list brings services: $(dpkg-query -S $services | xargs)"
+
+# --- No removals ----------------------------------------------------------
+# An install that would remove a package (one the desktop runs) installs
+# nothing and names the package that would go. A recording apt answers the
+# simulation; the list holds a name no machine has installed.
+mkdir -p "$work/lists" "$work/bin"
+echo murmelo-absent-package >"$work/lists/run"
+cat >"$work/bin/apt-get" <<EOF
+#!/bin/sh
+echo "\$*" >>"$work/apt-calls"
+case " \$* " in *" -s "*) echo "Remv pipewire-media-session [0.4.2-3]" ;; esac
+EOF
+# Without root, install-deps calls apt through sudo.
+printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/apt-get" "$work/bin/sudo"
+if PATH=$work/bin:$PATH MURMELO_PACKAGES_DIR=$work/lists MURMELO_APT_GET=$work/bin/apt-get \
+  "$scripts/install-deps" run >/dev/null 2>"$work/errors"; then
+  fail "an install that would remove a package succeeded"
+fi
+grep -q "would remove pipewire-media-session" "$work/errors" || fail "the refusal does not name the package: $(cat "$work/errors")"
+grep -v -- ' -s ' "$work/apt-calls" | grep -q install && fail "apt installed anyway: $(cat "$work/apt-calls")"
 
 # --- The restore step -----------------------------------------------------
 # A machine in a folder, as Debian's helper knows it through DPKG_ROOT.
@@ -88,6 +111,15 @@ if MURMELO_DEB_SYSTEMD_HELPER=$work/failing-helper "$scripts/user-services" rest
 fi
 grep -q "could not disable test-sound.socket" "$work/errors" || fail "the failure does not name the unit: $(cat "$work/errors")"
 [[ $(links) == *test-sound.service* ]] && fail "a failure stopped the restore of the other units"
+
+# A link the helper keeps no state for: it exits 0 and leaves the link, and the
+# restore fails, naming the unit.
+unit hand-made.service "WantedBy=default.target"
+ln -s /usr/lib/systemd/user/hand-made.service "$DPKG_ROOT/etc/systemd/user/default.target.wants/"
+if "$scripts/user-services" restore "$work/before" >/dev/null 2>"$work/errors"; then
+  fail "a restore that left a unit enabled reported success"
+fi
+grep -q "hand-made.service is still enabled" "$work/errors" || fail "the failure does not name the unit: $(cat "$work/errors")"
 
 [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install-deps: all checks passed"
