@@ -2,11 +2,13 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "support/coro.h"
+#include "support/test_services.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -84,6 +86,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_testHome;
 };
 
+#ifdef MURMELO_TEST_KEYRING_PER_TEST
+constexpr bool clearsTheKeyring = true;
+#else
+constexpr bool clearsTheKeyring = false;
+#endif
+
 }
 
 // Every test program gets its own HOME and XDG folders, so preferences, models
@@ -91,6 +99,12 @@ private:
 int main(int argc, char **argv)
 {
     std::unique_ptr<QTemporaryDir> home = makeHome();
+    // Started by hand from a desktop, the tests would use its keyring, display,
+    // clipboard and sound server: there they run not at all, and say how to.
+    // The exit code is the usual one for "skipped": nothing was checked.
+    const QString outside = testservices::whyOutside(clearsTheKeyring);
+    if (!outside.isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmelo"));
@@ -98,6 +112,10 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     ::testing::InitGoogleMock(&argc, argv);
+    if (!outside.isEmpty() && !GTEST_FLAG_GET(list_tests)) {
+        std::fputs(qPrintable(testservices::howToRun(QCoreApplication::applicationFilePath(), outside)), stderr);
+        return testservices::skippedExitCode;
+    }
     ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest(home->path()));
     return RUN_ALL_TESTS();
 }

@@ -82,7 +82,6 @@ QString describedAs(const QString &description)
 
 TEST(DeviceNumbers, AreTheServersSourcesInItsOrderWithoutMonitors)
 {
-    REQUIRE_TEST_SERVICES();
     // A second output, whose monitor comes between the microphones, and two
     // microphones whose names sort against the order the server gave them.
     LoadedModules modules;

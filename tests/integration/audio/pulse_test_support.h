@@ -15,11 +15,6 @@
 // "test_sink" and the virtual microphone "test_mic" that records from it.
 namespace pulsetest {
 
-inline bool servicesRunning()
-{
-    return !qEnvironmentVariableIsEmpty("MURMELO_TEST_SERVICES") && !qEnvironmentVariableIsEmpty("PULSE_SERVER");
-}
-
 struct ProgramResult
 {
     int exitCode = -1;
@@ -73,7 +68,3 @@ inline void setSourceVolumePercent(const QString &source, int percent)
 }
 
 }
-
-#define REQUIRE_TEST_SERVICES()                                                                                        \
-    if (!pulsetest::servicesRunning())                                                                                 \
-    GTEST_SKIP() << "needs the test services (scripts/test-services start)"

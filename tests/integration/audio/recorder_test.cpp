@@ -28,8 +28,6 @@ class RecorderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!pulsetest::servicesRunning())
-            GTEST_SKIP() << "needs the test services (scripts/test-services start)";
         platform::Preferences::setInstance(std::make_unique<platform::Preferences>(dir.filePath("prefs.json")));
         runTask(manager.refreshAvailableDevices());
         microphone = pulsetest::testMicrophone(manager);

@@ -10,7 +10,6 @@
 // the chosen PulseAudio source through pactl.
 TEST(VolumeControlThroughPulseAudio, RaisesTheChosenSourceAndPutsItBack)
 {
-    REQUIRE_TEST_SERVICES();
     PulseAudioCapture capture;
     InputDeviceManager manager(capture);
     runTask(manager.refreshAvailableDevices());
@@ -36,7 +35,6 @@ TEST(VolumeControlThroughPulseAudio, RaisesTheChosenSourceAndPutsItBack)
 
 TEST(VolumeControlThroughPulseAudio, ReadsTheSourcesVolume)
 {
-    REQUIRE_TEST_SERVICES();
     pulsetest::setSourceVolumePercent("test_mic", 65);
     VolumeController controller(nullptr, std::make_unique<PactlInputVolume>());
     EXPECT_DOUBLE_EQ(runTask(controller.getInputVolume(std::nullopt)), 0.65);

@@ -20,7 +20,6 @@ class VolumeOnPulseAudio : public ::testing::Test
 protected:
     void SetUp() override
     {
-        REQUIRE_TEST_SERVICES();
         InputDeviceManager manager(capture);
         runTask(manager.refreshAvailableDevices());
         const std::optional<AudioDevice> microphone = pulsetest::testMicrophone(manager);

@@ -2,6 +2,7 @@
 #include "app/account/token_refresh_service.h"
 #include "platform/linux/keychain_secret_store.h"
 #include "support/coro.h"
+#include "support/test_services.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -167,6 +169,28 @@ void expectPassesInChild(const QProcessEnvironment &environment, const QString &
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
+// Runs the tests of this program that `filter` names again in a child process
+// on a private session bus with an unlocked keyring of its own; `marker` tells
+// the child it is that child.
+void expectPassesWithAKeyringOfItsOwn(const QString &marker, const QString &filter)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(marker, "1");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_DATA_HOME", home.path() + "/data");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Without a display the keyring's unlock prompt fails at once instead
+    // of waiting for a user.
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    expectPassesInChild(environment, "dbus-run-session",
+                        {"--", "sh", "-c",
+                         "echo -n own-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
+                         " && exec \"$0\" \"--gtest_filter=$1\"",
+                         QCoreApplication::applicationFilePath(), filter});
+}
+
 // The message an unavailable keyring gives the user, or "" when the operation
 // did not fail as unavailable.
 std::string unavailableMessage(QCoro::Task<> operation)
@@ -246,21 +270,7 @@ TEST(KeychainWithoutServiceTest, ASessionBusWithoutASecretServiceSaysThereIsNoKe
 TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
 {
     if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_PRIVATE_BUS")) {
-        QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("MURMELO_KEYCHAIN_PRIVATE_BUS", "1");
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_DATA_HOME", home.path() + "/data");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // Without a display the keyring's unlock prompt fails at once instead
-        // of waiting for a user.
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        expectPassesInChild(environment, "dbus-run-session",
-                            {"--", "sh", "-c",
-                             "echo -n locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
-                             " && exec \"$0\" --gtest_filter=KeychainLockedTest.*",
-                             QCoreApplication::applicationFilePath()});
+        expectPassesWithAKeyringOfItsOwn("MURMELO_KEYCHAIN_PRIVATE_BUS", "KeychainLockedTest.*");
         return;
     }
 
@@ -284,6 +294,43 @@ TEST(KeychainLockedTest, ALockedKeyringIsUnavailableNotEmpty)
     EXPECT_THROW(runTask(KeychainSecretStore(QStringLiteral("Murmelo-test-locked")).readAll()),
                  SecretStoreUnavailableException);
     expectStartUpWaitsForTheKeyring(std::make_unique<KeychainSecretStore>(QStringLiteral("Murmelo-test-locked")));
+}
+
+// A contributor's desktop keeps their own Murmelo sign-in in its keyring. An
+// end-to-end test program, which clears the keyring it runs against before
+// each test, started from there by hand runs no test, says how to run it and
+// leaves every item there as it was: whether it names no test services at all
+// or names some but sits on another session bus.
+TEST(KeychainOfAnotherSessionTest, AnEndToEndProgramStartedThereLeavesItsItemsAlone)
+{
+    if (!qEnvironmentVariableIsSet("MURMELO_KEYCHAIN_OTHER_SESSION")) {
+        expectPassesWithAKeyringOfItsOwn("MURMELO_KEYCHAIN_OTHER_SESSION", "KeychainOfAnotherSessionTest.*");
+        return;
+    }
+
+    for (const bool servicesNamed : {false, true}) {
+        SCOPED_TRACE(servicesNamed ? "test services named" : "no test services");
+        // This child runs on the other session's bus, not the test services'.
+        runTask(platform::makeSystemSecretStore()->write("murmelo_refresh_token", "the desktop's sign-in"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!servicesNamed)
+            environment.remove("MURMELO_TEST_SERVICES");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(MURMELO_BINARY_DIR "/tests/test_e2e_host_program",
+                      {"--gtest_filter=HostProgram.WithoutAnXServerItSaysSoInOneLineAndFails"});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const std::string output = program.readAll().toStdString();
+        EXPECT_EQ(program.exitCode(), testservices::skippedExitCode) << output;
+        EXPECT_THAT(output, ::testing::HasSubstr("no test run")) << output;
+        EXPECT_THAT(output, ::testing::HasSubstr("scripts/test-services run ")) << output;
+
+        // Read anew: what another process wrote or removed counts.
+        const QMap<QString, QString> items = runTask(platform::makeSystemSecretStore()->readAll());
+        EXPECT_EQ(items.keys().join(' ').toStdString(), "murmelo_refresh_token");
+        EXPECT_EQ(items.value("murmelo_refresh_token").toStdString(), "the desktop's sign-in");
+    }
 }
 
 }

@@ -23,7 +23,6 @@
 // stage leaves no recording behind and the input volume as it was.
 TEST(SetupLevelCheck, TheVirtualMicrophoneMovesTheLevelAndLeavesNothingBehind)
 {
-    REQUIRE_TEST_SERVICES();
     testsupport::TempPreferences prefs;
     QTemporaryDir dir;
     PulseAudioCapture capture;

@@ -31,9 +31,6 @@ protected:
 
 TEST_F(AudioCardTest, ListsAndChoosesTheVirtualMicrophone)
 {
-    if (!pulsetest::servicesRunning())
-        GTEST_SKIP() << "needs scripts/test-services";
-
     // Listed once the sound server's first listing came.
     ASSERT_TRUE(pulsetest::testMicrophone(*devices).has_value());
     runTask(state.loadDevices());
