@@ -5,7 +5,9 @@
 # - an install that would remove a package installs nothing;
 # - the restore step disables, with Debian's own helper in a stand-in root,
 #   each user service an install newly enabled and keeps those enabled before,
-#   and fails on one it left enabled.
+#   and fails on one it left enabled;
+# - the test services end every process started inside them, and a service
+#   that does not start stops a run before its command, naming the service.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$(mktemp -d)
@@ -120,6 +122,51 @@ if "$scripts/user-services" restore "$work/before" >/dev/null 2>"$work/errors"; 
   fail "a restore that left a unit enabled reported success"
 fi
 grep -q "hand-made.service is still enabled" "$work/errors" || fail "the failure does not name the unit: $(cat "$work/errors")"
+
+# --- The test services ----------------------------------------------------
+# Their folder, and so every file of theirs, in this check's own.
+services_tmp=$work/services
+mkdir "$services_tmp"
+in_services() { TMPDIR=$services_tmp "$scripts/test-services" run "$@"; }
+# Processes of theirs still running (a zombie has no environment left).
+left_running() {
+  grep -lszF -- "$services_tmp/" /proc/[0-9]*/environ | sed 's|/proc/\([0-9]*\)/environ|\1|' | xargs
+}
+
+# A daemon started inside, paused, as a test's private server is when the
+# test dies: it ends with the services.
+# shellcheck disable=SC2016
+in_services sh -c 'setsid -f sh -c "echo \$\$ >\"\$0\"; kill -STOP \$\$; sleep 600" "$1"
+  for _ in $(seq 100); do
+    [ -s "$1" ] && grep -q "^State:.*T" "/proc/$(cat "$1")/status" && exit 0
+    sleep 0.1
+  done
+  exit 1' sh "$work/daemon" >/dev/null 2>"$work/errors" || fail "the paused daemon did not start: $(cat "$work/errors")"
+daemon=$(cat "$work/daemon" 2>/dev/null || true)
+state=$(awk '/^State:/ {print $2}' "/proc/${daemon:-none}/status" 2>/dev/null || true)
+if [[ -n $state && $state != Z ]]; then
+  fail "a paused daemon started inside the test services outlived them"
+  kill -KILL "$daemon"
+fi
+[[ -z $(left_running) ]] || fail "processes of the test services outlived them: $(left_running)"
+[[ -z $(ls -A "$services_tmp") ]] || fail "the test services left files: $(ls -A "$services_tmp")"
+
+# A keyring that fails to start: the command does not run, and the output
+# names the keyring with the end of its log.
+mkdir "$work/failing"
+printf '#!/bin/sh
+echo "stand-in keyring: cannot unlock" >&2
+exit 1
+' >"$work/failing/gnome-keyring-daemon"
+chmod +x "$work/failing/gnome-keyring-daemon"
+if PATH=$work/failing:$PATH in_services sh -c 'echo ran' >"$work/output" 2>"$work/errors"; then
+  fail "a run whose keyring failed to start succeeded"
+fi
+grep -q ran "$work/output" && fail "a run whose keyring failed to start ran its command"
+grep -q "gnome-keyring-daemon.* did not start" "$work/errors" || fail "the failed start does not name the keyring: $(cat "$work/errors")"
+grep -q "stand-in keyring: cannot unlock" "$work/errors" || fail "the failed start does not show the keyring's log: $(cat "$work/errors")"
+[[ -z $(left_running) ]] || fail "processes of a failed start outlived it: $(left_running)"
+[[ -z $(ls -A "$services_tmp") ]] || fail "a failed start left files: $(ls -A "$services_tmp")"
 
 [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install-deps: all checks passed"
