@@ -2,7 +2,10 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,8 +37,17 @@ TEST(TextFieldClient, ShowsAFieldAndReportsWhatReachesIt)
         std::fflush(stdout);
     });
     field.show();
-    // Ends when the test kills it.
-    QTest::qWait(120000);
+    // Ends when the test closes this program's input, or is gone.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    bool inputClosed = false;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+            inputClosed = true;
+            input.setEnabled(false);
+        }
+    });
+    static_cast<void>(QTest::qWaitFor([&] { return inputClosed; }, 120000));
 }
 
 }

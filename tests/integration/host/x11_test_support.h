@@ -48,10 +48,14 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TextFieldClient.*")});
     }
+    // Closing its input ends it as a test program ends, removing its folders.
     ~TextFieldClient()
     {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
 
     // Waits for the field's window and gives it the focus.
